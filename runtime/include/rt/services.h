@@ -1,0 +1,75 @@
+// Platform services of the run time. One implementation per platform:
+// runtime/win32 (the real Windows API) and runtime/host (Linux, for tests).
+// Paths are Windows paths in the system code page.
+#pragma once
+
+#include "rt/types.h"
+
+namespace rt {
+
+// --- process -----------------------------------------------------------
+// Makes the run directory current, starts the window kit and loads the
+// window layouts. Called once at the start of the program.
+void start();
+// Registers a routine that runs at every orderly end of the process.
+void register_exit_routine(void (*routine)());
+// Runs the exit routines, then ends the process with `code`.
+[[noreturn]] void end_process(int code);
+// Runs the exit routines once (used by the platform's own orderly end).
+void run_exit_routines();
+
+// The process command line's arguments, program path skipped.
+TextList command_args();
+
+// --- settings (INI) files -----------------------------------------------
+constexpr int kSettingsValueCap = 10239;
+Text settings_read(const Text& file, const Text& section, const Text& key, const Text& def);
+bool settings_write(const Text& file, const Text& section, const Text& key, const Text& value);
+
+// --- files and folders --------------------------------------------------
+bool file_exists(const Text& path);   // a file or a folder
+Bytes read_file(const Text& path);    // empty when missing or unreadable
+bool write_file(const Text& path, const Bytes& data);   // creates or truncates
+bool delete_file(const Text& path);
+Text run_dir();        // the executable's folder, no trailing backslash
+Text current_dir();
+
+// --- commands -----------------------------------------------------------
+enum ShowStyle { kShowHidden = 1, kShowNormal = 2 };
+// Starts a command line in the current directory. With wait it returns when
+// the process has ended; otherwise when it awaits input or after 1000 ms.
+// False when the process could not be started.
+bool run_command(const Text& command_line, bool wait, int show_style = kShowNormal);
+
+// --- system -------------------------------------------------------------
+// The raw result of kernel32's GetVersion.
+uint32_t system_version();
+
+// Registry access, the thin layer over RegOpenKeyA / RegQueryValueExA /
+// RegCloseKey. Roots are the predefined HKEY values below; types are the
+// REG_* codes. Status values are Win32 error codes (0 = success).
+using RegKey = uintptr_t;
+constexpr RegKey kHkeyClassesRoot = 0x80000000u;
+constexpr RegKey kHkeyCurrentUser = 0x80000001u;
+constexpr RegKey kHkeyLocalMachine = 0x80000002u;
+constexpr RegKey kHkeyUsers = 0x80000003u;
+constexpr RegKey kHkeyCurrentConfig = 0x80000005u;
+enum RegType : uint32_t {
+    kRegNone = 0, kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4,
+    kRegDwordBigEndian = 5, kRegLink = 6, kRegMultiSz = 7, kRegQword = 11,
+};
+constexpr long kErrorSuccess = 0;
+constexpr long kErrorFileNotFound = 2;
+constexpr long kErrorMoreData = 234;
+long reg_open_key(RegKey root, const Text& path, RegKey* out);
+// As RegQueryValueExA: data may be null to ask for the size; *type is in/out.
+long reg_query_value(RegKey key, const Text& name, uint32_t* type, unsigned char* data,
+                     uint32_t* size);
+void reg_close_key(RegKey key);
+
+// --- carried resources --------------------------------------------------
+// A resource carried inside the program, by its catalogue name; an empty
+// view when there is none of that name.
+ByteView resource(const char* name);
+
+}  // namespace rt

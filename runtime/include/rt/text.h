@@ -1,0 +1,54 @@
+// Text operations of the run time. Every operation treats a byte of 0x80 or
+// more together with the byte after it as one character: a search never
+// matches inside such a character, and a blank or separator directly after
+// a lead byte is part of that character.
+#pragma once
+
+#include "rt/types.h"
+
+namespace rt {
+
+// 1-based byte position of `sought` in `text`, searching from the 1-based
+// character position `start`; -1 when absent (or `sought` is empty).
+// ignore_case folds A-Z/a-z only.
+int find_text(const Text& text, const Text& sought, bool ignore_case, int start = 1);
+
+// Replaces occurrences of `sought`, scanning left to right from the 1-based
+// `start`, at most `count` of them (count < 0: all). case_sensitive=false
+// compares A-Z without regard to case.
+Text replace_text(const Text& text, const Text& sought, const Text& replacement,
+                  int start = 1, int count = -1, bool case_sensitive = false);
+
+// Splits on `separator`. Empty pieces are kept, except the single empty piece
+// after a trailing separator; the empty text gives no pieces.
+TextList split_text(const Text& text, const Text& separator);
+
+// Full-width forms folded to half-width, then leading blanks, an optional
+// sign and decimal digits up to the first other byte; no digits give 0;
+// results beyond 32 bits saturate.
+int32_t text_to_int(const Text& text);
+Text int_to_text(long long value);
+
+// Removes every blank: the byte 0x20 and the full-width blank A1 A1.
+Text remove_blanks(const Text& text);
+
+Bytes text_to_bytes(const Text& text);
+Text bytes_to_text(const Bytes& bytes);      // up to the first zero byte
+Text bytes_to_text(const ByteView& bytes);   // up to the first zero byte
+
+constexpr int32_t rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+
+// Splits a process command line into arguments, the program path skipped.
+// Pieces end at bytes 1..32; a double-quoted piece is one argument without
+// its quotes.
+TextList split_command_line(const Text& command_line);
+
+// The run time's random source: a 15-bit generator (0..32767) that is never
+// seeded, so every start gives the same sequence on every platform.
+int random_next();
+// min..max inclusive: min + (generator output modulo the range).
+int random_int(int min, int max);
+// Restarts the sequence (tests only).
+void random_reset();
+
+}  // namespace rt
