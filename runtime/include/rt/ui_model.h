@@ -66,6 +66,8 @@ struct Window {
     bool open = true;
     bool modal = false;
     bool centered = true;          // opens centred on the screen
+    bool taskbar = true;           // has a taskbar button
+    Text native_title;             // the system's window title; empty: the skin's title
     bool message_box = false;
     std::vector<Control> controls;
     int skin = -1;                 // index of the skin control
@@ -104,6 +106,14 @@ class Face {
 void set_face(Face* face);
 Face* face();
 
+// Starts the platform's face: creates it, calls set_face and adds the
+// carried layouts. Called by rt::start().
+void start_kit();
+
+// Called on a programming fault (an unknown layout or control name, a
+// malformed layout). Tests make it a failure; the shipped program ignores it.
+extern std::function<void(const Text& what)> on_fault;
+
 // All open windows, oldest first.
 const std::vector<Window*>& open_windows();
 Window* window_of_face_data(void* face_data);
@@ -113,12 +123,16 @@ Window* window_of_face_data(void* face_data);
 bool build_from_layout(const char* layout, Window& out);
 const std::vector<Text>& layout_names();
 
+// Closes every open window without events (tests start afresh with it).
+void close_all_windows();
+
 // Opens a window model built in code (message boxes); not modal.
 Window* open_built_window(Window* window);
 
 // Runs the loop until `done` returns true. Top-level loops return when the
 // face goes idle; nested ones report a stuck loop and close `waiting_for`.
-void run_until(const std::function<bool()>& done, Window* waiting_for, bool program_wait);
+// `wait_until` >= 0: the program itself waits until that time.
+void run_until(const std::function<bool()>& done, Window* waiting_for, long long wait_until);
 // Called by the host face when a modal loop can never end.
 extern std::function<void(const Text& what)> on_stuck;
 

@@ -1,0 +1,38 @@
+// The renderer box: whether the game runs with the carried DirectDraw
+// replacement beside it, and which drawing method that library uses. The
+// choice lives only on disk, in ddraw.ini.
+#include "launcher.h"
+
+namespace launcher {
+
+Text read_renderer_choice() {
+    const Text path = rt::run_dir() + "\\ddraw.ini";
+    if (!rt::file_exists(path)) return "不启用";
+    const Text value = rt::settings_read(path, "ddraw", "renderer", "");
+    if (value == "opengl") return "OpenGL";
+    if (value == "GDI") return "GDI";
+    if (value == "auto") return "Auto";
+    return "";
+}
+
+void apply_renderer_choice(const Text& choice) {
+    if (choice == "不启用") {
+        rt::run_command("cmd /c del ddraw.*", true, rt::kShowHidden);
+        return;
+    }
+    const ByteView library = rt::resource("ddraw_dll");
+    const ByteView settings = rt::resource("ddraw_ini");
+    rt::write_file(rt::current_dir() + "\\ddraw.dll", Bytes(library.data, library.data + library.size));
+    rt::write_file(rt::current_dir() + "\\ddraw.ini", Bytes(settings.data, settings.data + settings.size));
+    Text value = choice;
+    if (choice == "OpenGL") value = "opengl";
+    else if (choice == "Auto") value = "auto";
+    rt::settings_write(rt::run_dir() + "\\ddraw.ini", "ddraw", "Renderer", value);
+}
+
+void on_renderer_changed() {
+    apply_renderer_choice(ui::text(main_ctl("Renderer")));
+    ui::set_text(main_ctl("Renderer"), read_renderer_choice());
+}
+
+}  // namespace launcher

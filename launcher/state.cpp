@@ -1,0 +1,27 @@
+#include "launcher.h"
+
+namespace launcher {
+
+State& state() {
+    static State s;
+    return s;
+}
+
+Text ra2md_path() { return rt::run_dir() + "\\ra2md.ini"; }
+
+ui::Ctl main_ctl(const char* name) { return ui::ctl(state().main, name); }
+
+namespace art {
+ByteView msgbox_icon() { return rt::resource("msgbox_icon"); }
+ByteView normal_cover() { return rt::resource("normal_cover"); }
+ByteView theme_cover() { return rt::resource("theme_cover"); }
+ByteView narrow_background() { return rt::resource("narrow_bg"); }
+ByteView theme_narrow_background() { return rt::resource("theme_narrow_bg"); }
+ByteView title_icon(int n) { return rt::resource(("title_icon_" + rt::int_to_text(n)).c_str()); }
+ByteView caption_icon(int n) { return rt::resource(("caption_icon_" + rt::int_to_text(n)).c_str()); }
+ByteView credits_icon() { return rt::resource("credits_icon"); }
+ByteView credits_picture() { return rt::resource("credits_picture"); }
+ByteView alert_sound() { return rt::resource("alert_sound"); }
+}  // namespace art
+
+}  // namespace launcher

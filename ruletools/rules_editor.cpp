@@ -1,0 +1,50 @@
+// The rules-file editor: a bare text editor for MyChange.ini, read and
+// written whole, byte for byte.
+#include "ruletools.h"
+
+namespace ruletools {
+namespace {
+
+Text rules_path() { return rt::run_dir() + "\\MyChange.ini"; }
+ui::Ctl box() { return ui::ctl("rules_editor", "ini"); }
+
+}  // namespace
+
+void on_rules_read() { ui::set_text(box(), rt::bytes_to_text(rt::read_file(rules_path()))); }
+
+void on_rules_save() { rt::write_file(rules_path(), rt::text_to_bytes(ui::text(box()))); }
+
+// cmd hands the file to the program that Windows associates with its type.
+// The path is quoted (and the whole command once more, which cmd strips), so
+// that a game folder with blanks, '&' or parentheses in its path opens the
+// file instead of running something else.
+void on_rules_open() { rt::run_command("cmd /c \"\"" + rules_path() + "\"\"", false, rt::kShowHidden); }
+
+void on_rules_empty() { ui::set_text(box(), ""); }
+
+void on_rules_changed() {
+    const int r = rt::random_int(0, 255);
+    const int g = rt::random_int(0, 255);
+    const int b = rt::random_int(0, 255);
+    ui::set_color(box(), rt::rgb(r, g, b));
+}
+
+void bind_handlers() {
+    ui::bind("cheats", "", on_cheats_created);
+    ui::bind("cheats", "load", on_cheats_load);
+    ui::bind("cheats", "apply", on_cheats_apply);
+    ui::bind("cheats", "clear", on_cheats_clear);
+    ui::bind("cheats", "exit", on_cheats_exit);
+    ui::bind("cheats", "unit", check_unit);
+    ui::bind("cheats", "money", check_money);
+    ui::bind("cheats", "techlv", check_techlv);
+    ui::bind("cheats", "speed", check_speed);
+    ui::bind("cheats", "时钟1", on_cheats_tick);
+    ui::bind("rules_editor", "按钮EX3", on_rules_read);
+    ui::bind("rules_editor", "按钮EX1", on_rules_save);
+    ui::bind("rules_editor", "按钮EX2", on_rules_open);
+    ui::bind("rules_editor", "按钮EX4", on_rules_empty);
+    ui::bind("rules_editor", "ini", on_rules_changed);
+}
+
+}  // namespace ruletools

@@ -1,0 +1,356 @@
+// The host (Linux) services: the program's Windows paths lead into a real
+// folder that a test prepares; settings files go through the INI engine;
+// commands are recorded and acted out by the test's effect.
+#include <sys/stat.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "host_internal.h"
+#include "ini_engine.h"
+#include "rt/exit_internal.h"
+#include "rt/host.h"
+#include "rt/text.h"
+#include "rt/ui_model.h"
+
+namespace rt::host {
+
+namespace detail {
+
+bool is_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+Text fold_case(const Text& t) {
+    Text out = t;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(out[i]);
+        if (is_lead_byte(c) && i + 1 < out.size()) {
+            ++i;
+            continue;
+        }
+        if (c >= 'a' && c <= 'z') out[i] = static_cast<char>(c - 32);
+    }
+    return out;
+}
+
+bool same_ignoring_case(const Text& a, const Text& b) {
+    return a.size() == b.size() && fold_case(a) == fold_case(b);
+}
+
+TextList split_at_slashes(const Text& path) {
+    TextList parts;
+    Text cur;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (is_lead_byte(c) && i + 1 < path.size()) {
+            cur += path[i];
+            cur += path[++i];
+        } else if (c == '\\' || c == '/') {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += path[i];
+        }
+    }
+    parts.push_back(cur);
+    return parts;
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::fold_case;
+
+constexpr uint32_t kDefaultVersion = 0x1DB10106;   // Windows 7 (6.1, build 7601)
+const char* const kDefaultCommandLine = "\"D:\\Games\\Mod\\VUQClient.exe\"";
+
+// A Windows folder (its names, case folded, drive first) and the real
+// path it stands for.
+struct Mapping {
+    TextList parts;
+    std::string real;
+};
+
+struct State {
+    Text run_dir = "D:\\Games\\Mod";
+    std::string game_real;
+    std::vector<Mapping> extra;
+    std::vector<Command> commands;
+    std::function<bool(const Command&)> effect;
+    uint32_t version = kDefaultVersion;
+    Text command_line = kDefaultCommandLine;
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+bool is_blank_or_dot(char c) { return c == ' ' || c == '.'; }
+
+// A name as Windows stores it: trailing dots and blanks do not count.
+Text strip_name_end(const Text& name) {
+    if (name == "." || name == "..") return name;
+    Text n = name;
+    while (!n.empty() && is_blank_or_dot(n.back())) {
+        // A trail byte is never a dot or blank, so the last byte tells.
+        n.pop_back();
+    }
+    return n;
+}
+
+bool has_drive(const Text& p) {
+    return p.size() >= 2 && p[1] == ':' &&
+           ((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z'));
+}
+
+// The absolute form of a Windows path as names: the first is the drive
+// ("D:") or "\\" for a network path; "." and ".." resolved.
+TextList absolute_parts(const Text& windows_path) {
+    TextList base = detail::split_at_slashes(state().run_dir);
+    TextList parts = detail::split_at_slashes(windows_path);
+    TextList names;
+    std::size_t from = 0;
+    if (windows_path.size() >= 2 && (windows_path[0] == '\\' || windows_path[0] == '/') &&
+        (windows_path[1] == '\\' || windows_path[1] == '/')) {
+        names.push_back("\\\\");
+        from = 2;
+    } else if (has_drive(windows_path)) {
+        Text drive = fold_case(windows_path.substr(0, 2));
+        if (windows_path.size() > 2 && (windows_path[2] == '\\' || windows_path[2] == '/')) {
+            names.push_back(drive);
+            from = 1;
+        } else {
+            // "D:name": relative to the current folder when it is on that drive.
+            if (fold_case(base[0]) == drive) names = base;
+            else names.push_back(drive);
+            parts[0] = parts[0].substr(2);
+        }
+    } else if (!windows_path.empty() && (windows_path[0] == '\\' || windows_path[0] == '/')) {
+        names.push_back(base[0]);
+        from = 1;
+    } else {
+        names = base;
+    }
+    for (std::size_t i = from; i < parts.size(); ++i) {
+        Text name = strip_name_end(parts[i]);
+        if (name.empty() || name == ".") continue;
+        if (name == "..") {
+            if (names.size() > 1) names.pop_back();
+            continue;
+        }
+        names.push_back(name);
+    }
+    names[0] = fold_case(names[0]);
+    return names;
+}
+
+Mapping mapping_for(const Text& windows_folder, const std::string& real) {
+    Mapping m;
+    for (const Text& n : absolute_parts(windows_folder)) m.parts.push_back(fold_case(n));
+    m.real = real;
+    while (m.real.size() > 1 && m.real.back() == '/') m.real.pop_back();
+    return m;
+}
+
+// The entry of a real folder that a Windows name means: the same name, or
+// failing that the first that differs only in case.
+std::string find_entry(const std::string& folder, const Text& name) {
+    struct stat st;
+    const std::string exact = folder + "/" + name;
+    if (lstat(exact.c_str(), &st) == 0) return name;
+    std::string found = name;
+    if (DIR* d = opendir(folder.c_str())) {
+        const Text wanted = fold_case(name);
+        while (dirent* e = readdir(d)) {
+            if (fold_case(e->d_name) == wanted) {
+                found = e->d_name;
+                break;
+            }
+        }
+        closedir(d);
+    }
+    return found;
+}
+
+enum class Kind { kNothing, kFile, kFolder, kOther };
+
+Kind kind_of(const std::string& real) {
+    struct stat st;
+    if (real.empty() || stat(real.c_str(), &st) != 0) return Kind::kNothing;
+    if (S_ISREG(st.st_mode)) return Kind::kFile;
+    if (S_ISDIR(st.st_mode)) return Kind::kFolder;
+    return Kind::kOther;
+}
+
+bool read_real(const std::string& real, Bytes* out) {
+    out->clear();
+    if (kind_of(real) != Kind::kFile) return false;
+    FILE* f = std::fopen(real.c_str(), "rb");
+    if (!f) return false;
+    unsigned char buf[65536];
+    std::size_t got;
+    while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + got);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+bool write_real(const std::string& real, const Bytes& data) {
+    if (real.empty() || kind_of(real) == Kind::kFolder) return false;
+    FILE* f = std::fopen(real.c_str(), "wb");
+    if (!f) return false;
+    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    ok = (std::fclose(f) == 0) && ok;
+    return ok;
+}
+
+std::string parent_of(const std::string& real) {
+    std::size_t slash = real.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : real.substr(0, slash);
+}
+
+// How a settings file is found, and its bytes when it is there.
+ini::FileState settings_file(const Text& path, std::string* real, Bytes* bytes) {
+    *real = real_path(path);
+    if (real->empty()) return ini::FileState::kUnusable;
+    switch (kind_of(*real)) {
+        case Kind::kFile:
+            return read_real(*real, bytes) ? ini::FileState::kPresent : ini::FileState::kUnusable;
+        case Kind::kNothing:
+            return kind_of(parent_of(*real)) == Kind::kFolder ? ini::FileState::kMissing
+                                                              : ini::FileState::kUnusable;
+        default:
+            return ini::FileState::kUnusable;
+    }
+}
+
+}  // namespace
+
+// --- test control -----------------------------------------------------------
+
+void set_game_folder(const std::string& real_dir, const Text& windows_run_dir) {
+    Text dir = windows_run_dir;
+    while (dir.size() > 3 && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+    state().run_dir = dir;
+    state().game_real = real_dir;
+    while (state().game_real.size() > 1 && state().game_real.back() == '/') state().game_real.pop_back();
+}
+
+void map_path(const Text& windows_path, const std::string& real) {
+    state().extra.push_back(mapping_for(windows_path, real));
+}
+
+std::string real_path(const Text& windows_path) {
+    const TextList names = absolute_parts(windows_path);
+    TextList folded;
+    for (const Text& n : names) folded.push_back(fold_case(n));
+
+    std::vector<Mapping> all = state().extra;
+    if (!state().game_real.empty()) all.push_back(mapping_for(state().run_dir, state().game_real));
+    const Mapping* best = nullptr;
+    for (const Mapping& m : all) {
+        if (m.parts.size() > folded.size()) continue;
+        if (!std::equal(m.parts.begin(), m.parts.end(), folded.begin())) continue;
+        if (!best || m.parts.size() > best->parts.size()) best = &m;
+    }
+    if (!best) return std::string();
+    std::string real = best->real;
+    for (std::size_t i = best->parts.size(); i < names.size(); ++i) {
+        real += "/";
+        real += find_entry(real.substr(0, real.size() - 1), names[i]);
+    }
+    return real;
+}
+
+const std::vector<Command>& commands() { return state().commands; }
+void clear_commands() { state().commands.clear(); }
+void on_command(std::function<bool(const Command&)> effect) { state().effect = std::move(effect); }
+void set_version(uint32_t version) { state().version = version; }
+void set_command_line(const Text& command_line) { state().command_line = command_line; }
+
+int run_program(int (*entry)()) {
+    try {
+        int code = entry();
+        rt::run_exit_routines();
+        return code;
+    } catch (const ProcessEnded& ended) {
+        // The process is gone, and its windows with it.
+        ui::close_all_windows();
+        return ended.code;
+    }
+}
+
+void reset() {
+    State& s = state();
+    s.extra.clear();
+    s.commands.clear();
+    s.effect = nullptr;
+    s.version = kDefaultVersion;
+    s.command_line = kDefaultCommandLine;
+    detail::reg_reset();
+    rt::detail::reset_exit_routines();
+}
+
+}  // namespace rt::host
+
+// --- the services -----------------------------------------------------------------
+
+namespace rt {
+
+[[noreturn]] void end_process(int code) {
+    run_exit_routines();
+    throw host::ProcessEnded{code};
+}
+
+TextList command_args() { return split_command_line(host::state().command_line); }
+
+Text settings_read(const Text& file, const Text& section, const Text& key, const Text& def) {
+    std::string real;
+    Bytes bytes;
+    host::ini::FileState st = host::settings_file(file, &real, &bytes);
+    return host::ini::read_value(st, bytes, section, key, def, kSettingsValueCap + 1);
+}
+
+bool settings_write(const Text& file, const Text& section, const Text& key, const Text& value) {
+    std::string real;
+    Bytes bytes;
+    host::ini::FileState st = host::settings_file(file, &real, &bytes);
+    host::ini::WriteResult r = host::ini::write_value(st, bytes, section, key, value);
+    if (!r.ok) return false;
+    return !r.new_file || host::write_real(real, *r.new_file);
+}
+
+bool file_exists(const Text& path) { return host::kind_of(host::real_path(path)) != host::Kind::kNothing; }
+
+Bytes read_file(const Text& path) {
+    Bytes b;
+    if (!host::read_real(host::real_path(path), &b)) b.clear();
+    return b;
+}
+
+bool write_file(const Text& path, const Bytes& data) { return host::write_real(host::real_path(path), data); }
+
+bool delete_file(const Text& path) {
+    const std::string real = host::real_path(path);
+    struct stat st;
+    if (real.empty() || lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return unlink(real.c_str()) == 0;
+}
+
+Text run_dir() { return host::state().run_dir; }
+Text current_dir() { return host::state().run_dir; }
+
+bool run_command(const Text& command_line, bool wait, int show_style) {
+    host::Command c{command_line, wait, show_style};
+    host::state().commands.push_back(c);
+    if (!host::state().effect) return true;
+    return host::state().effect(c);
+}
+
+uint32_t system_version() { return host::state().version; }
+
+}  // namespace rt

@@ -1,0 +1,176 @@
+# Sourced by the scripts that run our Windows programs under Wine:
+#
+#     source scripts/wine-env.sh      # prepares and exports the environment
+#     vuq_wine prog.exe args...       # runs a program with the right loader
+#     vuq_wine_stop                   # ends the session (for a trap)
+#
+# What it sets up, once, and reuses afterwards:
+#  - the Wine prefix build/wineprefix (32-bit, WINEARCH=win32). A machine
+#    that cannot run 32-bit x86 code at all (some virtual machines) gets a
+#    64-bit prefix build/wineprefix64 instead: there only 64-bit Windows
+#    programs run (see scripts/README-harness.md);
+#  - the players' locale, zh_CN.UTF-8, so that Wine's ANSI code page is 936;
+#  - a virtual X display (Xvfb) when DISPLAY is not set, and one persistent
+#    wine server; both end by themselves after VUQ_WINE_IDLE seconds without
+#    use (default 300), or at once with vuq_wine_stop.
+#
+# Settings from the environment:
+#   VUQ_WINEPREFIX    another prefix folder
+#   VUQ_WINE_ARCH     win32 or win64, instead of what the machine allows
+#   VUQ_WINE_IDLE     seconds an unused session lives on
+#
+# Everything the session keeps lives beside the prefix, in PREFIX.session/.
+
+vuq_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+vuq__say() { echo "wine-env: $*" >&2; }
+
+# True when this machine runs 32-bit x86 Linux programs (Wine's 32-bit loader).
+vuq__runs_32bit() {
+    [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
+}
+
+# The players' locale; generated when missing (needs root).
+vuq__ensure_locale() {
+    if locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8'; then
+        return 0
+    fi
+    if [ "$(id -u)" = 0 ] && [ -f /etc/locale.gen ] && command -v locale-gen >/dev/null; then
+        vuq__say "generating the zh_CN.UTF-8 locale"
+        if ! grep -q '^zh_CN.UTF-8 UTF-8' /etc/locale.gen; then
+            echo 'zh_CN.UTF-8 UTF-8' >>/etc/locale.gen
+        fi
+        locale-gen >/dev/null 2>&1
+    fi
+    locale -a 2>/dev/null | grep -qix 'zh_CN\.utf-\?8' ||
+        vuq__say "warning: no zh_CN.UTF-8 locale: Wine's code page will not be 936"
+}
+
+# Runs a Windows program (or a Wine tool such as wineboot) with the loader
+# that fits the prefix.
+vuq_wine() {
+    "$VUQ_WINE_LOADER" "$@"
+}
+
+# Is a wine server of this prefix running? (Its working folder is named
+# after the prefix folder's device and inode.)
+vuq__server_running() {
+    local tag d
+    tag=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX")) || return 1
+    for d in /proc/[0-9]*; do
+        case "$(cat "$d/comm" 2>/dev/null)" in
+            wineserver*) ;;
+            *) continue ;;
+        esac
+        case "$(readlink "$d/cwd" 2>/dev/null)" in
+            */"$tag") return 0 ;;
+        esac
+    done
+    return 1
+}
+
+# Starts the virtual display (and its keeper, which ends it once the session
+# is idle) unless one of ours is running. Called with the session lock held.
+vuq__ensure_display() {
+    local s=$VUQ_WINE_SESSION pid
+    pid=$(cat "$s/xvfb.pid" 2>/dev/null)
+    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ -s "$s/display" ]; then
+        export DISPLAY=":$(cat "$s/display")"
+        return 0
+    fi
+    command -v Xvfb >/dev/null || { vuq__say "Xvfb is missing (run scripts/setup.sh)"; return 1; }
+    rm -f "$s/display" "$s/xvfb.pid" "$s/keeper.pid"
+    setsid bash "$vuq_repo/scripts/wine-display-keeper.sh" "$s" "$WINEPREFIX" \
+        </dev/null >>"$s/keeper.log" 2>&1 {vuq_lock_fd}>&- &
+    local i
+    for i in $(seq 1 200); do
+        [ -s "$s/display" ] && break
+        sleep 0.05
+    done
+    if [ ! -s "$s/display" ]; then
+        vuq__say "the virtual display did not start (see $s/keeper.log)"
+        return 1
+    fi
+    export DISPLAY=":$(cat "$s/display")"
+}
+
+# Makes the prefix when it is missing or was left half made.
+vuq__ensure_prefix() {
+    [ -f "$WINEPREFIX/.vuq-ready" ] && return 0
+    local started=$SECONDS
+    vuq__say "creating the Wine prefix $WINEPREFIX ($WINEARCH)"
+    mkdir -p "$WINEPREFIX"
+    # No Mono/Gecko installers (nothing here needs them), no menu entries.
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+        vuq_wine wineboot -i >>"$VUQ_WINE_SESSION/wineboot.log" 2>&1 {vuq_lock_fd}>&-
+    # The registry reaches the disk when the server ends.
+    wineserver -w {vuq_lock_fd}>&-
+    if [ ! -f "$WINEPREFIX/system.reg" ]; then
+        vuq__say "wineboot failed (see $VUQ_WINE_SESSION/wineboot.log)"
+        return 1
+    fi
+    touch "$WINEPREFIX/.vuq-ready"
+    vuq__say "prefix ready after $((SECONDS - started)) s"
+}
+
+vuq__setup() {
+    vuq__ensure_locale
+    export LC_ALL=zh_CN.UTF-8
+    export WINEDEBUG=-all
+
+    local arch=${VUQ_WINE_ARCH:-}
+    if [ -z "$arch" ]; then
+        if vuq__runs_32bit; then arch=win32; else arch=win64; fi
+    fi
+    export VUQ_WINE_ARCH=$arch WINEARCH=$arch
+    if [ "$arch" = win32 ]; then
+        export VUQ_WINE_BITS=32
+        export WINEPREFIX=${VUQ_WINEPREFIX:-$vuq_repo/build/wineprefix}
+        VUQ_WINE_LOADER=wine
+    else
+        export VUQ_WINE_BITS=64
+        export WINEPREFIX=${VUQ_WINEPREFIX:-$vuq_repo/build/wineprefix64}
+        VUQ_WINE_LOADER=/usr/lib/wine/wine64
+        export WINELOADER=$VUQ_WINE_LOADER
+        if [ ! -x "$VUQ_WINE_LOADER" ]; then
+            vuq__say "this machine cannot run 32-bit programs and 64-bit Wine (wine64) is missing"
+            return 1
+        fi
+    fi
+    export VUQ_WINE_LOADER
+    export VUQ_WINE_SESSION=$WINEPREFIX.session
+    VUQ_WINE_IDLE=${VUQ_WINE_IDLE:-300}
+    export VUQ_WINE_IDLE
+    mkdir -p "$VUQ_WINE_SESSION" || return 1
+
+    # One at a time from here: parallel tests share the session.
+    exec {vuq_lock_fd}>"$VUQ_WINE_SESSION/lock"
+    flock "$vuq_lock_fd"
+    local rc=0
+    if [ -z "${DISPLAY:-}" ] || [ "${VUQ_WINE_OWN_DISPLAY:-}" = "$DISPLAY" ]; then
+        vuq__ensure_display || rc=1
+        export VUQ_WINE_OWN_DISPLAY=${DISPLAY:-}
+    fi
+    [ $rc = 0 ] && { vuq__ensure_prefix || rc=1; }
+    # A server that stays for VUQ_WINE_IDLE seconds after its last program;
+    # the answer is 2 when one is running already.
+    [ $rc = 0 ] && { wineserver -p"$VUQ_WINE_IDLE" {vuq_lock_fd}>&- || true; }
+    touch "$VUQ_WINE_SESSION/last-use"
+    exec {vuq_lock_fd}>&-
+    return $rc
+}
+
+# Ends the session: every Wine program of the prefix, its server, and the
+# virtual display we started.
+vuq_wine_stop() {
+    [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ] && wineserver -k 2>/dev/null
+    local s=${VUQ_WINE_SESSION:-} pid
+    [ -n "$s" ] || return 0
+    for pid in $(cat "$s/keeper.pid" "$s/xvfb.pid" 2>/dev/null); do
+        kill "$pid" 2>/dev/null
+    done
+    rm -f "$s/display" "$s/xvfb.pid" "$s/keeper.pid"
+    return 0
+}
+
+vuq__setup

@@ -1,0 +1,71 @@
+// A fresh game folder for each test, the host face with its player, and the
+// launcher's state back at the program's start.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "launcher.h"
+#include "rt/entry.h"
+#include "rt/host.h"
+#include "rt/host_player.h"
+#include "rt/ui_model.h"
+
+class GameFolder : public ::testing::Test {
+  protected:
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/vuq-test-XXXXXX";
+        dir = mkdtemp(tmpl);
+        rt::host::reset();
+        rt::host::set_game_folder(dir.string(), "D:\\Games\\Mod");
+        rt::host::install_face();
+        ui::close_all_windows();
+        rt::host::reset_player();
+        rt::random_reset();
+        launcher::state() = launcher::State();
+        ui::on_fault = [](const rt::Text& what) { ADD_FAILURE() << "kit fault: " << what; };
+        ui::on_stuck = [](const rt::Text& what) { ADD_FAILURE() << "stuck: " << what; };
+    }
+
+    void TearDown() override {
+        ui::close_all_windows();
+        ui::on_fault = nullptr;
+        ui::on_stuck = nullptr;
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }
+
+    void write(const std::string& name, const std::string& content) {
+        std::ofstream(dir / name, std::ios::binary) << content;
+    }
+    std::string read(const std::string& name) {
+        std::ifstream in(dir / name, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    bool exists(const std::string& name) { return std::filesystem::exists(dir / name); }
+
+    // The three files the launcher needs, with `ini` as the settings file.
+    void complete_folder(const std::string& ini = "[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n") {
+        write("ra2md.ini", ini);
+        write("Syringe.exe", "stand-in");
+        write("VUQ.exe", "stand-in");
+    }
+
+    std::string ini(const char* section, const char* key, const char* def = "<missing>") {
+        return rt::settings_read("D:\\Games\\Mod\\ra2md.ini", section, key, def);
+    }
+
+    // Runs the program until the player's queued actions are done.
+    int run() { return rt::host::run_program(program_entry); }
+
+    ui::Window* main() { return ui::find_window("main"); }
+    ui::Ctl c(const char* name) { return ui::ctl(main(), name); }
+};

@@ -1,0 +1,225 @@
+// The kit's rules as handlers see them, played on the host face.
+#include <gtest/gtest.h>
+
+#include "game_folder.h"
+
+namespace {
+
+const char kLayout[] = R"(
+window kit 300 200
+skin    sk    -    0 0 300 200 text="Kit"
+timer   clock -    0 0 0 0 interval=1000
+group   box   -    8 30 200 100 text="Group"
+radio   r1    box  8 30 80 16 text="one"
+radio   r2    box  8 50 80 16 text="two"
+radio   r3    -    8 140 80 16 text="elsewhere"
+check   tick  -    100 140 80 16 text="tick"
+slider  vol   -    8 170 150 12 min=20 max=255 pos=200
+edit    name  -    160 170 100 20
+button  go    -    220 30 60 24 text="Go"
+)";
+
+int g_events = 0;
+int g_created = 0;
+int g_ticks = 0;
+std::vector<long long> g_tick_times;
+
+class KitTest : public GameFolder {
+  protected:
+    void SetUp() override {
+        GameFolder::SetUp();
+        ui::add_layout(kLayout);
+        g_events = g_created = g_ticks = 0;
+        g_tick_times.clear();
+        for (const char* name : {"r1", "r2", "r3", "tick", "vol", "name", "go"})
+            ui::bind("kit", name, [] { ++g_events; });
+        ui::bind("kit", "", [] { ++g_created; });
+        ui::bind("kit", "clock", [] { g_tick_times.push_back(rt::host::now_ms()); });
+    }
+    ui::Window* open() { return ui::load_window("kit", false); }
+};
+
+TEST_F(KitTest, ProgramWritesRaiseNoEvents) {
+    ui::Window* w = open();
+    ui::set_text(ui::ctl(w, "name"), "typed by the program");
+    ui::set_checked(ui::ctl(w, "tick"), true);
+    ui::set_position(ui::ctl(w, "vol"), 100);
+    EXPECT_EQ(g_events, 0);
+    EXPECT_EQ(ui::text(ui::ctl(w, "name")), "typed by the program");
+}
+
+TEST_F(KitTest, SliderClampsWrittenAndDraggedPositions) {
+    ui::Window* w = open();
+    ui::Ctl vol = ui::ctl(w, "vol");
+    const struct { int written, shown; } cases[] = {{999, 255}, {0, 20}, {-5, 20}, {128, 128}};
+    for (auto c : cases) {
+        ui::set_position(vol, c.written);
+        EXPECT_EQ(ui::position(vol), c.shown);
+    }
+    rt::host::slide("kit", "vol", 1000);
+    ui::message_loop();
+    EXPECT_EQ(ui::position(vol), 255);
+    EXPECT_EQ(g_events, 1);
+}
+
+TEST_F(KitTest, RadioClickClearsItsGroupButAProgramWriteDoesNot) {
+    ui::Window* w = open();
+    ui::set_checked(ui::ctl(w, "r1"), true);
+    ui::set_checked(ui::ctl(w, "r2"), true);   // a program write clears nothing
+    ui::set_checked(ui::ctl(w, "r3"), true);
+    EXPECT_TRUE(ui::checked(ui::ctl(w, "r1")));
+    rt::host::click("kit", "r2");
+    rt::host::click("kit", "r2");   // a click on a ticked box still raises
+    ui::message_loop();
+    EXPECT_FALSE(ui::checked(ui::ctl(w, "r1")));
+    EXPECT_TRUE(ui::checked(ui::ctl(w, "r2")));
+    EXPECT_TRUE(ui::checked(ui::ctl(w, "r3"))) << "another group is left alone";
+    EXPECT_EQ(g_events, 2);
+}
+
+TEST_F(KitTest, CheckBoxIsFlippedBeforeItsHandlerRuns) {
+    static bool seen = false;
+    ui::bind("kit", "tick", [] { seen = ui::checked(ui::ctl("kit", "tick")); });
+    open();
+    rt::host::click("kit", "tick");
+    ui::message_loop();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(KitTest, OpeningAnOpenWindowAgainRaisesNoSecondCreatedEvent) {
+    ui::Window* first = open();
+    ui::Window* again = open();
+    EXPECT_EQ(first, again);
+    EXPECT_EQ(g_created, 1);
+}
+
+TEST_F(KitTest, TimersTickEverySecondOnTheClock) {
+    open();
+    rt::host::wait(3500);
+    ui::message_loop();
+    EXPECT_EQ(g_tick_times, (std::vector<long long>{1000, 2000, 3000}));
+}
+
+TEST_F(KitTest, WaitHandlesEventsMeanwhile) {
+    ui::Window* w = open();
+    rt::host::click("kit", "go");
+    ui::wait_ms(2500);
+    EXPECT_EQ(g_events, 1);
+    EXPECT_EQ(rt::host::now_ms(), 2500);
+    EXPECT_EQ(g_tick_times.size(), 2u);
+    EXPECT_TRUE(ui::is_open(w));
+}
+
+// --- the message box ---------------------------------------------------------
+
+struct BoxCase {
+    const char* what;
+    std::function<void()> player;
+    int default_button;
+    bool with_check;
+    int expected;
+};
+
+class MessageBoxTest : public GameFolder {};
+
+TEST_F(MessageBoxTest, Results) {
+    const rt::TextList two = {"yes", "no"};
+    const BoxCase cases[] = {
+        {"button 2", [] { rt::host::press_box_button(2); }, 1, false, 2},
+        {"ticked, then button 1", [] { rt::host::press_box_button(1, true); }, 1, true, -1},
+        {"closed", [] { rt::host::close_box(); }, 1, false, 0},
+        {"closed ticked", [] { rt::host::close_box(true); }, 1, true, 0},
+        {"time-out, valid default", [] { rt::host::wait(10000); }, 2, false, 2},
+        {"time-out, no valid default", [] { rt::host::wait(10000); }, 3, false, ui::kNoValidDefault},
+        {"time-out ticked, no valid default", [] {
+             rt::host::act([] {
+                 ui::Window* box = rt::host::open_box();
+                 ui::player_click(*box, ui::ctl(box, "check").index);
+             });
+             rt::host::wait(10000);
+         }, 0, true, ui::kNoValidDefault},
+    };
+    for (const BoxCase& c : cases) {
+        rt::host::reset_player();
+        c.player();
+        ui::MessageBoxArgs args;
+        args.title = "T";
+        args.captions = &two;
+        args.default_button = c.default_button;
+        const rt::Text caption = "check";
+        if (c.with_check) args.check_caption = &caption;
+        args.timeout_ms = 10000;
+        EXPECT_EQ(ui::message_box(args), c.expected) << c.what;
+        EXPECT_EQ(rt::host::open_box(), nullptr) << c.what;
+    }
+}
+
+TEST_F(MessageBoxTest, TimesOutAtItsTimeNotBefore) {
+    const rt::TextList one = {"ok"};
+    ui::MessageBoxArgs args;
+    args.captions = &one;
+    args.default_button = 1;
+    args.timeout_ms = 6000;
+    rt::host::wait(5999);
+    rt::host::press_box_button(1, false);   // still open at 5999 ms
+    // The press lands after the wait: result 1 proves the box was open.
+    EXPECT_EQ(ui::message_box(args), 1);
+    EXPECT_EQ(rt::host::now_ms(), 5999);
+}
+
+TEST_F(MessageBoxTest, CountdownStandsOnTheDefaultButtonOrAfterTheTitle) {
+    const rt::TextList one = {"知道了"};
+    static std::vector<rt::Text> shown;
+    shown.clear();
+    auto look = [] {
+        ui::Window* box = rt::host::open_box();
+        shown.push_back(ui::text(ui::skin(box)) + "|" + ui::text(ui::ctl(box, "button1")));
+    };
+    ui::MessageBoxArgs args;
+    args.title = "[提示] :";
+    args.captions = &one;
+    args.timeout_ms = 3000;
+
+    args.default_button = 1;
+    rt::host::act(look);
+    rt::host::wait(1000);
+    rt::host::act(look);
+    rt::host::wait(2000);
+    EXPECT_EQ(ui::message_box(args), 1);
+
+    args.default_button = 2;   // one caption only: not a valid default
+    rt::host::act(look);
+    rt::host::wait(3000);
+    EXPECT_EQ(ui::message_box(args), ui::kNoValidDefault);
+
+    EXPECT_EQ(shown, (std::vector<rt::Text>{"[提示] :|知道了 (3秒)", "[提示] :|知道了 (2秒)", "[提示] :  (3秒)|知道了"}));
+}
+
+TEST_F(MessageBoxTest, WithoutTimeOutItWaitsForThePlayer) {
+    const rt::TextList one = {"退出"};
+    ui::MessageBoxArgs args;
+    args.captions = &one;
+    rt::host::wait(600000);
+    rt::host::press_box_button(1);
+    EXPECT_EQ(ui::message_box(args), 1);
+    EXPECT_EQ(rt::host::boxes_seen().back().first_buttons_shown, rt::TextList{"退出"});
+}
+
+TEST_F(MessageBoxTest, ModalWindowsNest) {
+    ui::add_layout(kLayout);
+    static int result_inside = 0;
+    ui::bind("kit", "go", [] {
+        const rt::TextList one = {"ok"};
+        ui::MessageBoxArgs args;
+        args.captions = &one;
+        result_inside = ui::message_box(args);
+    });
+    rt::host::click("kit", "go");
+    rt::host::press_box_button(1);
+    rt::host::close("kit");
+    EXPECT_EQ(ui::load_window("kit", true), nullptr);   // returns once closed
+    EXPECT_EQ(result_inside, 1);
+    EXPECT_EQ(ui::find_window("kit"), nullptr);
+}
+
+}  // namespace

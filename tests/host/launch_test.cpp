@@ -1,0 +1,275 @@
+// The compatibility mode, the Windows version, the renderer payload and the
+// launch of the game.
+#include "game_folder.h"
+
+namespace {
+
+using rt::host::Command;
+
+const char kLayers[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
+const char kGame[] = "D:\\Games\\Mod\\VUQ.exe";
+constexpr uint32_t kWin7 = 0x1DB10106;
+constexpr uint32_t kWin8 = 0x23F00206;
+
+class LaunchTest : public GameFolder {
+  protected:
+    void SetUp() override {
+        GameFolder::SetUp();
+        rt::host::on_command(rt::host::simulated_cmd);
+    }
+    void start(uint32_t version = kWin7, const std::string& ini = "") {
+        complete_folder(ini);
+        rt::host::set_version(version);
+        run();
+        rt::host::clear_commands();
+    }
+    std::vector<std::string> lines() {
+        std::vector<std::string> out;
+        for (const Command& cmd : rt::host::commands()) out.push_back(cmd.line);
+        return out;
+    }
+    std::optional<rt::Text> layers() { return rt::host::reg_get_text(rt::kHkeyCurrentUser, kLayers, kGame); }
+};
+
+TEST_F(LaunchTest, CompatibilityValueTicksOneBox) {
+    const struct {
+        const char* value;   // nullptr: none
+        const char* box;
+        bool windowed;
+    } cases[] = {
+        {nullptr, "nai_comp", false},
+        {"~ WINXPSP3", "xp3", false},
+        {"winxpsp3", "xp3", false},
+        {"WINXPSP2", "xp2", false},
+        {"WIN98 WINXPSP3", "xp3", false},
+        {"WIN95 WIN7RTM", "w7", false},
+        {"DWM8And16BitMitigation 16BITCOLOR WIN95", "w95", true},
+        {"16BITCOLOR", "nai_comp", true},
+        {"HIGHDPIAWARE", "nai_comp", false},
+    };
+    for (const auto& k : cases) {
+        TearDown();
+        SetUp();
+        if (k.value) rt::host::reg_set_text(rt::kHkeyCurrentUser, kLayers, kGame, k.value);
+        start();
+        const char* what = k.value ? k.value : "(none)";
+        for (const char* box : {"xp3", "xp2", "w98", "w95", "w7", "nai_comp"})
+            EXPECT_EQ(ui::checked(c(box)), std::string(box) == k.box) << what << " " << box;
+        EXPECT_EQ(ui::checked(c("win_scr")), k.windowed) << what;
+        EXPECT_EQ(layers(), k.value ? std::optional<rt::Text>(k.value) : std::nullopt) << "start-up writes nothing";
+    }
+}
+
+TEST_F(LaunchTest, NoneDeletesTheValueAtOnceEveryTime) {
+    rt::host::reg_set_text(rt::kHkeyCurrentUser, kLayers, kGame, "WIN98");
+    start();
+    rt::host::click("main", "nai_comp");
+    rt::host::click("main", "nai_comp");
+    ui::message_loop();
+    const std::string del =
+        "cmd /creg delete \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers\" /v "
+        "\"D:\\Games\\Mod\\VUQ.exe\" /f";
+    EXPECT_EQ(lines(), (std::vector<std::string>{del, del}));
+    EXPECT_EQ(rt::host::commands()[0].show_style, rt::kShowHidden);
+    EXPECT_TRUE(rt::host::commands()[0].wait);
+    EXPECT_FALSE(layers().has_value());
+}
+
+TEST_F(LaunchTest, LaunchWritesTheTickedLayerAndStartsTheInjector) {
+    start();
+    rt::host::paste("main", "cmd", "-speedcontrol");
+    rt::host::click("main", "w95");
+    rt::host::click("main", "run_game");
+    ui::message_loop();
+    const std::string add =
+        "cmd /creg add \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers\" /v "
+        "\"D:\\Games\\Mod\\VUQ.exe\" /f /t REG_SZ /d WIN95";
+    EXPECT_EQ(lines(), (std::vector<std::string>{add, "cmd /c Syringe.exe \"VUQ.exe\" -CD -speedcontrol"}));
+    EXPECT_EQ(layers(), std::optional<rt::Text>("WIN95"));
+    EXPECT_EQ(ini("Launch.conf", "cmd"), "-speedcontrol");
+    EXPECT_EQ(launcher::state().last_compat_flags, std::optional<rt::Text>("WIN95"));
+    EXPECT_EQ(ui::show_state(main()), ui::kShowNormally);
+    EXPECT_FALSE(ui::visible(c("photo")));
+}
+
+TEST_F(LaunchTest, DuringTheGameTheWindowIsMinimisedUnderItsCover) {
+    start();
+    bool seen = false;
+    rt::host::on_command([&](const Command& cmd) {
+        if (cmd.line.rfind("cmd /c Syringe.exe", 0) == 0) {
+            seen = true;
+            EXPECT_EQ(ui::show_state(main()), ui::kMinimized);
+            EXPECT_TRUE(ui::visible(c("photo")));
+            EXPECT_TRUE(cmd.wait);
+            EXPECT_EQ(cmd.show_style, rt::kShowNormal);
+        }
+        return true;
+    });
+    rt::host::click("main", "run_game");
+    ui::message_loop();
+    EXPECT_TRUE(seen);
+}
+
+TEST_F(LaunchTest, EmptyCommandText) {
+    start();
+    rt::host::click("main", "run_game");
+    ui::message_loop();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"cmd /c Syringe.exe \"VUQ.exe\" -CD "}));
+    EXPECT_EQ(ini("Launch.conf", "cmd"), "");
+}
+
+TEST_F(LaunchTest, WindowedOnOldWindowsSwitchesTheColourDepthAroundTheGame) {
+    start(kWin7);
+    EXPECT_TRUE(exists("setres.dll"));
+    rt::host::click("main", "win_scr");
+    rt::host::click("main", "run_game");
+    ui::message_loop();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"cmd /c start setres.dll b16",
+                                                 "cmd /c Syringe.exe \"VUQ.exe\" -CD -win ",
+                                                 "cmd /c start setres.dll b32"}));
+}
+
+TEST_F(LaunchTest, WindowedOnNewWindowsAddsTheMitigationFlags) {
+    start(kWin8);
+    EXPECT_FALSE(exists("setres.dll"));
+    rt::host::click("main", "w7");
+    rt::host::click("main", "win_scr");
+    rt::host::click("main", "run_game");
+    ui::message_loop();
+    ASSERT_EQ(lines().size(), 3u);
+    EXPECT_EQ(lines()[1],
+              "cmd /creg add \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers\" /v "
+              "\"D:\\Games\\Mod\\VUQ.exe\" /f /t REG_SZ /d \"DWM8And16BitMitigation 16BITCOLOR \"WIN7RTM");
+    EXPECT_EQ(layers(), std::optional<rt::Text>("DWM8And16BitMitigation 16BITCOLOR WIN7RTM"));
+    EXPECT_EQ(launcher::state().last_compat_flags, layers()) << "read back after the game as well";
+
+    // The next start finds 16BITCOLOR and ticks the windowed mode.
+    ui::close_all_windows();
+    rt::host::reset_player();
+    launcher::state() = launcher::State();
+    run();
+    EXPECT_TRUE(ui::checked(c("win_scr")));
+    EXPECT_TRUE(ui::checked(c("w7")));
+}
+
+TEST_F(LaunchTest, MitigationWithNoneAndNoValueEndsInTheClosingQuote) {
+    start(kWin8);
+    rt::host::click("main", "win_scr");
+    rt::host::click("main", "run_game");
+    ui::message_loop();
+    ASSERT_EQ(lines().size(), 2u);
+    EXPECT_EQ(lines()[0].substr(lines()[0].size() - 12), "16BITCOLOR \"");
+    EXPECT_EQ(layers(), std::optional<rt::Text>("DWM8And16BitMitigation 16BITCOLOR "));
+}
+
+TEST_F(LaunchTest, WindowsVersions) {
+    const struct {
+        uint32_t version;
+        int new_windows;
+        bool tool_written;
+        bool box;
+    } cases[] = {
+        {0x0105, 0, true, false},      // 5.1 (XP)
+        {0x0A0B0106, 0, true, false},  // 6.1 with another build number
+        {0x0206, 1, false, false},     // 6.2
+        {0x0306, 1, false, false},     // 6.3
+        {0x000A, 1, false, false},     // 10.0
+        {0x0004, 0, false, true},      // 4.0
+        {0x0406, 0, false, true},      // 6.4
+    };
+    for (const auto& k : cases) {
+        TearDown();
+        SetUp();
+        if (k.box) rt::host::press_box_button(1);
+        start(k.version);
+        EXPECT_EQ(launcher::state().new_windows, k.new_windows) << std::hex << k.version;
+        EXPECT_EQ(exists("setres.dll"), k.tool_written) << std::hex << k.version;
+        if (k.tool_written) EXPECT_EQ(read("setres.dll").size(), 137728u);
+        ASSERT_EQ(rt::host::boxes_seen().size(), k.box ? 1u : 0u) << std::hex << k.version;
+        if (k.box) {
+            EXPECT_EQ(rt::host::boxes_seen()[0].title, "[错误] :");
+            EXPECT_EQ(rt::host::boxes_seen()[0].buttons, rt::TextList{"退出"});
+            EXPECT_EQ(rt::host::boxes_seen()[0].first_title_shown, "[错误] :") << "no time-out";
+            EXPECT_NE(main(), nullptr) << "the start goes on";
+        }
+    }
+}
+
+TEST_F(LaunchTest, ExistingDisplayToolIsLeftAlone) {
+    write("setres.dll", "mine");
+    start(kWin7);
+    EXPECT_EQ(read("setres.dll"), "mine");
+    std::filesystem::remove(dir / "setres.dll");
+    std::filesystem::create_directory(dir / "setres.dll");
+    ui::close_all_windows();
+    run();
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "setres.dll"));
+}
+
+// --- the renderer ------------------------------------------------------------
+
+TEST_F(LaunchTest, RendererChoices) {
+    const struct {
+        int item;   // -1: typed text
+        const char* typed;
+        const char* stored;
+        const char* shown;
+    } cases[] = {
+        {3, nullptr, "auto", "Auto"},
+        {2, nullptr, "GDI", "GDI"},
+        {1, nullptr, "opengl", "OpenGL"},
+        {-1, "opengl", "opengl", "OpenGL"},
+        {-1, "gdi", "gdi", ""},
+        {-1, "", "", ""},
+    };
+    for (const auto& k : cases) {
+        TearDown();
+        SetUp();
+        start();
+        EXPECT_EQ(ui::text(c("Renderer")), "不启用");
+        if (k.item >= 0) rt::host::pick("main", "Renderer", k.item);
+        else rt::host::paste("main", "Renderer", k.typed);
+        ui::message_loop();
+        EXPECT_TRUE(exists("ddraw.dll"));
+        EXPECT_EQ(rt::settings_read("D:\\Games\\Mod\\ddraw.ini", "ddraw", "Renderer", "<missing>"), k.stored);
+        EXPECT_EQ(ui::text(c("Renderer")), k.shown);
+        EXPECT_EQ(read("ddraw.dll").size(), rt::resource("ddraw_dll").size);
+    }
+}
+
+TEST_F(LaunchTest, RendererOffDeletesThePayload) {
+    write("ddraw.ini", "[ddraw]\r\nRenderer=gdi\r\n");
+    write("ddraw.dll", "x");
+    write("DDRAW.bak", "x");
+    start();
+    EXPECT_EQ(ui::text(c("Renderer")), "") << "gdi in lower case is not recognised";
+    rt::host::pick("main", "Renderer", 0);
+    ui::message_loop();
+    EXPECT_EQ(lines(), (std::vector<std::string>{"cmd /c del ddraw.*"}));
+    EXPECT_FALSE(exists("ddraw.ini"));
+    EXPECT_FALSE(exists("ddraw.dll"));
+    EXPECT_FALSE(exists("DDRAW.bak"));
+    EXPECT_EQ(ui::text(c("Renderer")), "不启用");
+}
+
+TEST_F(LaunchTest, PickingARendererResetsHandEdits) {
+    write("ddraw.ini", "[ddraw]\r\nRenderer=auto\r\nVSync=Yes\r\n");
+    start();
+    EXPECT_EQ(ui::text(c("Renderer")), "Auto");
+    rt::host::pick("main", "Renderer", 2);
+    ui::message_loop();
+    // What the carried text becomes once its key is set, in a folder of its own.
+    write("fresh.ini", rt::bytes_to_text(rt::resource("ddraw_ini")));
+    rt::settings_write("D:\\Games\\Mod\\fresh.ini", "ddraw", "Renderer", "GDI");
+    const std::string expected = read("fresh.ini");
+    EXPECT_EQ(expected.find("VSync=Yes"), std::string::npos);
+    EXPECT_EQ(read("ddraw.ini"), expected);
+}
+
+TEST_F(LaunchTest, LibraryWithoutSettingsShowsOff) {
+    write("ddraw.dll", "x");
+    start();
+    EXPECT_EQ(ui::text(c("Renderer")), "不启用");
+}
+
+}  // namespace

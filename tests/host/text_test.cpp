@@ -1,0 +1,115 @@
+// The run time's text operations and random source.
+#include <gtest/gtest.h>
+
+#include "rt/text.h"
+
+using rt::Text;
+using rt::TextList;
+
+namespace {
+
+// "啊" is B0 A1 in GBK; "獯" is AB 41 (its trail byte is 'A').
+const Text kTrailA = "\xAB\x41";
+
+TEST(TextTest, ChineseLiteralsAreGbkBytes) {
+    const Text t = "知道了";
+    EXPECT_EQ(t, Text("\xD6\xAA\xB5\xC0\xC1\xCB"));
+}
+
+TEST(TextTest, FindStepsOverDoubleByteCharacters) {
+    struct Case {
+        Text text, sought;
+        bool ignore_case;
+        int expected;
+    } cases[] = {
+        {"abc-WIN x", "-win", true, 4},
+        {"abc-WIN x", "-win", false, -1},
+        {"- win", "-win", true, -1},
+        {kTrailA + "A", "A", false, 3},     // the trail byte of the first character is not a match
+        {kTrailA, "A", false, -1},
+        {"\xB0\xA1-win", "-win", true, 3},
+        {"", "x", true, -1},
+        {"abc", "", true, -1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::find_text(c.text, c.sought, c.ignore_case), c.expected) << c.text;
+}
+
+TEST(TextTest, ReplaceCutsEveryOccurrenceLeftToRight) {
+    EXPECT_EQ(rt::replace_text(" -LOG -log x -logfile", " -log", ""), " xfile");
+    EXPECT_EQ(rt::replace_text("aaaa", "aa", "b"), "bb");
+    EXPECT_EQ(rt::replace_text("0.05", "0.", "", 1, 1, true), "05");
+    EXPECT_EQ(rt::replace_text("X0.0.5", "0.", "", 1, 1, true), "X0.5");
+    EXPECT_EQ(rt::replace_text(kTrailA + "A", "A", "z"), kTrailA + "z");
+    EXPECT_EQ(rt::replace_text("-Log", "-log", "", 1, -1, true), "-Log");   // case-sensitive leaves it
+}
+
+TEST(TextTest, SplitKeepsEmptyPiecesButTheTrailingOne) {
+    struct Case {
+        Text text;
+        TextList expected;
+    } cases[] = {
+        {"知道了*", {"知道了"}},
+        {"执意这样做*手滑了", {"执意这样做", "手滑了"}},
+        {"41,42,,,", {"41", "42", "", ""}},
+        {",41,", {"", "41"}},
+        {",", {""}},
+        {"", {}},
+        {"800*600*16", {"800", "600", "16"}},
+        {"\xB0,1,2", {"\xB0,1", "2"}},   // a ',' right after a lead byte belongs to it
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::split_text(c.text, c.text.find('*') != Text::npos ? "*" : ","), c.expected) << c.text;
+}
+
+TEST(TextTest, TextToIntegerReadsLeadingDigitsOnly) {
+    struct Case {
+        Text text;
+        int32_t expected;
+    } cases[] = {
+        {"0.75", 0}, {"12abc", 12}, {"  -3", -3}, {"+7", 7}, {"", 0}, {"abc", 0},
+        {".7", 0}, {"1.9", 1}, {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+        {"\xA3\xB1\xA3\xB0\xA3\xB0\xA3\xB0", 1000},   // full-width 1000
+        {"\xA3\xAD\xA3\xB5", -5},                     // full-width minus and five
+        {"\xA1\xA1" "42", 42},                        // full-width blank before the digits
+        {"2147483647", 2147483647}, {"2147483648", 2147483647},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::text_to_int(c.text), c.expected) << c.text;
+}
+
+TEST(TextTest, RemoveBlanksTakesFullWidthBlanksToo) {
+    EXPECT_EQ(rt::remove_blanks(" 41 , 42 ,"), "41,42,");
+    EXPECT_EQ(rt::remove_blanks("4\xA1\xA1" "1,"), "41,");
+    EXPECT_EQ(rt::remove_blanks("\t41"), "\t41");
+    EXPECT_EQ(rt::remove_blanks("\xB0 x"), "\xB0 x");   // the blank is the trail byte here
+}
+
+TEST(TextTest, BytesToTextStopsAtTheFirstZero) {
+    EXPECT_EQ(rt::bytes_to_text(rt::Bytes{'a', 'b', 0, 'c'}), "ab");
+    EXPECT_EQ(rt::bytes_to_text(rt::Bytes{'a', 'b'}), "ab");
+    EXPECT_EQ(rt::text_to_bytes("abc").size(), 3u);
+}
+
+TEST(TextTest, CommandLineSkipsTheProgramAndUnquotes) {
+    struct Case {
+        Text line;
+        TextList expected;
+    } cases[] = {
+        {"\"C:\\Games\\Mod\\VUQClient.exe\" -win  -log", {"-win", "-log"}},
+        {"VUQClient.exe \"a b\" c", {"a b", "c"}},
+        {"VUQClient.exe", {}},
+        {"\"C:\\a b\\x.exe\"\t-speedcontrol\r\n", {"-speedcontrol"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::split_command_line(c.line), c.expected) << c.line;
+}
+
+TEST(RandomTest, SameSequenceOnEveryStart) {
+    rt::random_reset();
+    // The classic 15-bit generator started from 1.
+    const int expected[] = {41, 18467, 6334, 26500, 19169};
+    for (int e : expected) EXPECT_EQ(rt::random_next(), e);
+    rt::random_reset();
+    EXPECT_EQ(rt::random_int(0, 255), 41);
+    EXPECT_EQ(rt::random_int(1, 5), 1 + 18467 % 5);
+    EXPECT_EQ(rt::random_int(1, 13), 1 + 6334 % 13);
+}
+
+}  // namespace

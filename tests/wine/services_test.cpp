@@ -1,0 +1,578 @@
+// The Windows platform services against the real API (run under Wine).
+//
+// Some cases need a second process: the test program starts a copy of
+// itself with "--child MODE ..." and reads back what the child wrote.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "rt/exit_internal.h"
+#include "rt/services.h"
+#include "rt/text.h"
+
+namespace {
+
+using rt::Bytes;
+using rt::Text;
+using rt::TextList;
+
+Text module_path() {
+    char buffer[MAX_PATH * 2];
+    DWORD n = GetModuleFileNameA(nullptr, buffer, sizeof buffer);
+    return Text(buffer, n);
+}
+
+Text file_text(const Text& path) {
+    Bytes b = rt::read_file(path);
+    return Text(b.begin(), b.end());
+}
+
+bool put_text(const Text& path, const Text& text) {
+    return rt::write_file(path, Bytes(text.begin(), text.end()));
+}
+
+void append_text(const Text& path, const Text& text) {
+    put_text(path, file_text(path) + text);
+}
+
+Text join(const TextList& list) {
+    Text out;
+    for (const Text& t : list) out += t + "\n";
+    return out;
+}
+
+// --- the child side ---------------------------------------------------------
+
+Text g_exit_log;   // file the exit routines of a child write to
+
+void exit_routine_a() { append_text(g_exit_log, "A"); }
+void exit_routine_b() { append_text(g_exit_log, "B"); }
+void exit_routine_b_ends() {
+    append_text(g_exit_log, "B");
+    rt::end_process(9);
+}
+void exit_routine_c() { append_text(g_exit_log, "C"); }
+
+int child_main(int argc, char** argv) {
+    const Text mode = argv[2];
+    const Text out = argc > 3 ? argv[3] : "";
+    if (mode == "args") {
+        put_text(out, join(rt::command_args()));
+    } else if (mode == "startup") {
+        STARTUPINFOA si;
+        GetStartupInfoA(&si);
+        bool uses_show = (si.dwFlags & STARTF_USESHOWWINDOW) != 0;
+        put_text(out, Text(uses_show ? "show=" : "no-show=") + std::to_string(si.wShowWindow) +
+                          "\n" + rt::current_dir());
+    } else if (mode == "run-dir") {
+        put_text(out, rt::run_dir());
+    } else if (mode == "sleep-then-write") {
+        Sleep(static_cast<DWORD>(std::atoi(argv[4])));
+        put_text(out, "done");
+    } else if (mode == "exit-order" || mode == "exit-nested") {
+        g_exit_log = out;
+        rt::register_exit_routine(exit_routine_a);
+        rt::register_exit_routine(mode == "exit-nested" ? exit_routine_b_ends : exit_routine_b);
+        rt::register_exit_routine(exit_routine_c);
+        rt::end_process(7);
+    } else {
+        return 99;
+    }
+    return 0;
+}
+
+// --- the test side ----------------------------------------------------------
+
+// A fresh folder under the system's temporary folder, removed afterwards.
+class TempDir {
+  public:
+    TempDir() {
+        static int counter = 0;
+        char base[MAX_PATH];
+        GetTempPathA(MAX_PATH, base);
+        path_ = Text(base) + "vuq-services-" + std::to_string(GetCurrentProcessId()) + "-" +
+                std::to_string(++counter);
+        CreateDirectoryA(path_.c_str(), nullptr);
+    }
+    ~TempDir() { remove_tree(path_); }
+    const Text& path() const { return path_; }
+    Text operator/(const Text& name) const { return path_ + "\\" + name; }
+
+  private:
+    static void remove_tree(const Text& dir) {
+        WIN32_FIND_DATAA found;
+        HANDLE h = FindFirstFileA((dir + "\\*").c_str(), &found);
+        if (h != INVALID_HANDLE_VALUE) {
+            do {
+                Text name = found.cFileName;
+                if (name == "." || name == "..") continue;
+                Text full = dir + "\\" + name;
+                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+                    remove_tree(full);
+                } else {
+                    SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
+                    DeleteFileA(full.c_str());
+                }
+            } while (FindNextFileA(h, &found));
+            FindClose(h);
+        }
+        RemoveDirectoryA(dir.c_str());
+    }
+    Text path_;
+};
+
+// Starts `exe` with `args` and waits; the exit code, or -1 when it did not start.
+long run_and_wait(const Text& exe, const Text& args, DWORD timeout_ms = 30000) {
+    Text line = "\"" + exe + "\" " + args;
+    std::vector<char> buffer(line.begin(), line.end());
+    buffer.push_back('\0');
+    STARTUPINFOA si;
+    ZeroMemory(&si, sizeof si);
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi;
+    if (!CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                        &pi)) {
+        return -1;
+    }
+    DWORD code = 0;
+    if (WaitForSingleObject(pi.hProcess, timeout_ms) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 1);
+        code = static_cast<DWORD>(-2);
+    } else {
+        GetExitCodeProcess(pi.hProcess, &code);
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return static_cast<long>(code);
+}
+
+long run_child(const Text& args) { return run_and_wait(module_path(), "--child " + args); }
+
+// Makes `dir` the current folder for the life of the object.
+class InDir {
+  public:
+    explicit InDir(const Text& dir) : old_(rt::current_dir()) { SetCurrentDirectoryA(dir.c_str()); }
+    ~InDir() { SetCurrentDirectoryA(old_.c_str()); }
+
+  private:
+    Text old_;
+};
+
+bool wait_for_file(const Text& path, DWORD limit_ms) {
+    DWORD start = GetTickCount();
+    while (!rt::file_exists(path)) {
+        if (GetTickCount() - start > limit_ms) return false;
+        Sleep(50);
+    }
+    return true;
+}
+
+// --- the code page ---------------------------------------------------------
+
+TEST(CodePage, ChineseLiteralsAreGbkBytes) {
+    EXPECT_EQ(Text("知道了"), Text("\xD6\xAA\xB5\xC0\xC1\xCB"));
+}
+
+TEST(CodePage, SystemCodePageIs936) {
+    EXPECT_EQ(GetACP(), 936u);
+    wchar_t wide[8] = {};
+    int n = MultiByteToWideChar(CP_ACP, 0, "\xD6\xAA\xB5\xC0\xC1\xCB", 6, wide, 8);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(wide[0], 0x77E5);   // 知
+    EXPECT_EQ(wide[1], 0x9053);   // 道
+    EXPECT_EQ(wide[2], 0x4E86);   // 了
+}
+
+// --- settings files ----------------------------------------------------------
+
+class Settings : public ::testing::Test {
+  protected:
+    TempDir dir;
+    Text ini = dir / "ra2md.ini";
+};
+
+TEST_F(Settings, ReadsValuesAndFallsBackToTheDefault) {
+    ASSERT_TRUE(put_text(ini,
+                         "[Video]\r\nScreenWidth=1024\r\nEmpty=\r\n"
+                         "[MultiPlayer]\r\nHandle=\xD6\xAA\xB5\xC0\xC1\xCB\r\n"));
+    struct Case {
+        const char* file;
+        const char* section;
+        const char* key;
+        const char* expected;
+    } cases[] = {
+        {"ra2md.ini", "Video", "ScreenWidth", "1024"},
+        {"ra2md.ini", "video", "screenwidth", "1024"},
+        {"ra2md.ini", "Video", "Empty", ""},
+        {"ra2md.ini", "MultiPlayer", "Handle", "知道了"},
+        {"ra2md.ini", "Video", "NoSuchKey", "dflt"},
+        {"ra2md.ini", "NoSuchSection", "ScreenWidth", "dflt"},
+        {"missing.ini", "Video", "ScreenWidth", "dflt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Text(c.file) + " [" + c.section + "] " + c.key);
+        EXPECT_EQ(rt::settings_read(dir / c.file, c.section, c.key, "dflt"), c.expected);
+    }
+}
+
+TEST_F(Settings, LongValuesAreCutAtTheCap) {
+    ASSERT_EQ(rt::kSettingsValueCap, 10239);
+    for (std::size_t length : {10238u, 10239u, 10240u, 12000u}) {
+        SCOPED_TRACE(length);
+        Text value;
+        for (std::size_t i = 0; i < length; ++i) value += static_cast<char>('a' + i % 26);
+        ASSERT_TRUE(put_text(ini, "[S]\r\nk=" + value + "\r\n"));
+        Text got = rt::settings_read(ini, "S", "k", "");
+        std::size_t expected = length < 10239u ? length : 10239u;
+        EXPECT_EQ(got.size(), expected);
+        EXPECT_EQ(got, value.substr(0, expected));
+    }
+}
+
+TEST_F(Settings, WrittenValuesReadBack) {
+    EXPECT_TRUE(rt::settings_write(ini, "Audio", "SoundVolume", "0.7"));
+    EXPECT_TRUE(rt::settings_write(ini, "MultiPlayer", "Handle", "知道了"));
+    EXPECT_TRUE(rt::settings_write(ini, "Video", "Blank", ""));
+    EXPECT_TRUE(rt::file_exists(ini));
+    EXPECT_EQ(rt::settings_read(ini, "Audio", "SoundVolume", "x"), "0.7");
+    EXPECT_EQ(rt::settings_read(ini, "MultiPlayer", "Handle", "x"), "知道了");
+    EXPECT_EQ(rt::settings_read(ini, "Video", "Blank", "x"), "");
+    EXPECT_TRUE(rt::settings_write(ini, "Audio", "SoundVolume", "0.25"));
+    EXPECT_EQ(rt::settings_read(ini, "Audio", "SoundVolume", "x"), "0.25");
+}
+
+TEST_F(Settings, WritingIntoAMissingFolderFails) {
+    EXPECT_FALSE(rt::settings_write(dir / "no-folder\\a.ini", "S", "k", "v"));
+}
+
+// --- files and folders ---------------------------------------------------------
+
+class Files : public ::testing::Test {
+  protected:
+    TempDir dir;
+};
+
+TEST_F(Files, ExistenceCountsFilesAndFolders) {
+    ASSERT_TRUE(put_text(dir / "a.txt", "x"));
+    CreateDirectoryA((dir / "sub").c_str(), nullptr);
+    EXPECT_TRUE(rt::file_exists(dir / "a.txt"));
+    EXPECT_TRUE(rt::file_exists(dir / "sub"));
+    EXPECT_TRUE(rt::file_exists(dir.path()));
+    EXPECT_FALSE(rt::file_exists(dir / "b.txt"));
+    EXPECT_FALSE(rt::file_exists(dir / "sub\\a.txt"));
+}
+
+TEST_F(Files, WholeFilesRoundTripAndWritingTruncates) {
+    Bytes data;
+    for (int i = 0; i < 70000; ++i) data.push_back(static_cast<unsigned char>(i * 7));
+    data[10] = 0;   // zero bytes are data like any other
+    ASSERT_TRUE(rt::write_file(dir / "blob.bin", data));
+    EXPECT_EQ(rt::read_file(dir / "blob.bin"), data);
+
+    Bytes shorter = {1, 2, 3};
+    ASSERT_TRUE(rt::write_file(dir / "blob.bin", shorter));
+    EXPECT_EQ(rt::read_file(dir / "blob.bin"), shorter);
+
+    ASSERT_TRUE(rt::write_file(dir / "blob.bin", Bytes()));
+    EXPECT_TRUE(rt::file_exists(dir / "blob.bin"));
+    EXPECT_TRUE(rt::read_file(dir / "blob.bin").empty());
+}
+
+TEST_F(Files, UnreadableOrUnwritablePlaces) {
+    CreateDirectoryA((dir / "sub").c_str(), nullptr);
+    EXPECT_TRUE(rt::read_file(dir / "missing.bin").empty());
+    EXPECT_TRUE(rt::read_file(dir / "sub").empty());
+    EXPECT_FALSE(rt::write_file(dir / "no-folder\\x.bin", Bytes{1}));
+    EXPECT_FALSE(rt::write_file(dir / "sub", Bytes{1}));
+}
+
+TEST_F(Files, DeleteRemovesOnlyWhatIsThere) {
+    ASSERT_TRUE(put_text(dir / "a.txt", "x"));
+    EXPECT_TRUE(rt::delete_file(dir / "a.txt"));
+    EXPECT_FALSE(rt::file_exists(dir / "a.txt"));
+    EXPECT_FALSE(rt::delete_file(dir / "a.txt"));
+}
+
+TEST_F(Files, CurrentFolderFollowsTheProcess) {
+    InDir in(dir.path());
+    // The temporary folder may be reached through another spelling; compare
+    // what the system itself reports.
+    char expected[MAX_PATH];
+    GetCurrentDirectoryA(MAX_PATH, expected);
+    EXPECT_EQ(rt::current_dir(), Text(expected));
+    ASSERT_TRUE(put_text("here.txt", "x"));
+    EXPECT_TRUE(rt::file_exists(rt::current_dir() + "\\here.txt"));
+}
+
+// --- the run folder ----------------------------------------------------------
+
+TEST(RunDir, IsTheProgramsFolderWithoutTrailingSeparator) {
+    Text dir = rt::run_dir();
+    Text exe = module_path();
+    ASSERT_FALSE(dir.empty());
+    EXPECT_NE(dir.back(), '\\');
+    ASSERT_LT(dir.size(), exe.size());
+    EXPECT_EQ(exe.substr(0, dir.size() + 1), dir + "\\");
+    EXPECT_EQ(exe.find('\\', dir.size() + 1), Text::npos);
+    EXPECT_TRUE(rt::file_exists(exe));
+}
+
+TEST(RunDir, ChineseNamesWhoseTrailByteLooksLikeABackslash) {
+    // 誠 is D5 5C in code page 936: its trail byte is the backslash's code.
+    // A program named after it must not be taken for a folder.
+    TempDir tmp;
+    Text folder = tmp / "\xD5\x5C";
+    ASSERT_EQ(Text("誠"), Text("\xD5\x5C"));
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    Text copy = folder + "\\\xD5\x5C.exe";
+    ASSERT_TRUE(CopyFileA(module_path().c_str(), copy.c_str(), FALSE));
+    Text out = tmp / "run-dir.txt";
+    ASSERT_EQ(run_and_wait(copy, "--child run-dir \"" + out + "\""), 0);
+    EXPECT_EQ(file_text(out), folder);
+}
+
+// --- the command line ----------------------------------------------------------
+
+TEST(CommandArgs, ChildSeesItsArgumentsSplit) {
+    TempDir tmp;
+    Text out = tmp / "args.txt";
+    struct Case {
+        Text args;
+        TextList expected;
+    } cases[] = {
+        {"a b", {"a", "b"}},
+        {"\"two words\" x", {"two words", "x"}},
+        {"\"\" end", {"", "end"}},
+        {"a\tb   c", {"a", "b", "c"}},
+        {"知道了 \"游戏 目录\"", {"知道了", "游戏 目录"}},
+        {"-SPAWN -CD -LAN", {"-SPAWN", "-CD", "-LAN"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        rt::delete_file(out);
+        ASSERT_EQ(run_child("args \"" + out + "\" " + c.args), 0);
+        TextList expected = {"--child", "args", out};
+        expected.insert(expected.end(), c.expected.begin(), c.expected.end());
+        EXPECT_EQ(file_text(out), join(expected));
+    }
+}
+
+TEST(CommandArgs, OwnArgumentsSkipTheProgramPath) {
+    TextList args = rt::command_args();
+    for (const Text& a : args) EXPECT_EQ(a.find("services_test"), Text::npos) << a;
+}
+
+// --- running commands ----------------------------------------------------------
+
+class Commands : public ::testing::Test {
+  protected:
+    TempDir dir;
+    InDir in{dir.path()};
+    Text self = "\"" + module_path() + "\" --child ";
+};
+
+TEST_F(Commands, WaitReturnsAfterTheCommandEnded) {
+    ASSERT_TRUE(rt::run_command("cmd /c echo x> out.txt", true, rt::kShowHidden));
+    EXPECT_EQ(file_text(dir / "out.txt").substr(0, 1), "x");
+
+    DWORD start = GetTickCount();
+    ASSERT_TRUE(rt::run_command(self + "sleep-then-write done.txt 1200", true, rt::kShowHidden));
+    EXPECT_GE(GetTickCount() - start, 1100u);
+    EXPECT_EQ(file_text(dir / "done.txt"), "done");
+}
+
+TEST_F(Commands, WithoutWaitReturnsWhileTheCommandRuns) {
+    DWORD start = GetTickCount();
+    ASSERT_TRUE(rt::run_command(self + "sleep-then-write late.txt 4000", false, rt::kShowHidden));
+    DWORD took = GetTickCount() - start;
+    EXPECT_LT(took, 3000u);
+    EXPECT_FALSE(rt::file_exists(dir / "late.txt"));
+    EXPECT_TRUE(wait_for_file(dir / "late.txt", 20000));
+}
+
+TEST_F(Commands, ShowStyleAndCurrentFolderReachTheChild) {
+    struct Case {
+        int style;
+        const char* expected_show;
+    } cases[] = {
+        {rt::kShowHidden, "show=0"},   // SW_HIDE
+        {rt::kShowNormal, "show=1"},   // SW_SHOWNORMAL
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.style);
+        rt::delete_file(dir / "startup.txt");
+        ASSERT_TRUE(rt::run_command(self + "startup startup.txt", true, c.style));
+        EXPECT_EQ(file_text(dir / "startup.txt"), Text(c.expected_show) + "\n" + rt::current_dir());
+    }
+}
+
+TEST_F(Commands, AProgramThatCannotStartGivesFalse) {
+    EXPECT_FALSE(rt::run_command("vuq-no-such-program-4711.exe", true));
+    EXPECT_FALSE(rt::run_command("vuq-no-such-program-4711.exe", false));
+    EXPECT_FALSE(rt::run_command("", true));
+}
+
+// --- system ----------------------------------------------------------------------
+
+TEST(System, VersionIsTheKernelsRawValue) {
+    uint32_t v = rt::system_version();
+    EXPECT_GE(v & 0xFF, 5u);          // major version: Windows 2000 or later
+    EXPECT_EQ(v & 0x80000000u, 0u);   // the NT family
+}
+
+class Registry : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path = "Software\\VUQTest\\" + std::to_string(GetCurrentProcessId());
+        ASSERT_EQ(RegCreateKeyA(HKEY_CURRENT_USER, path.c_str(), &key), ERROR_SUCCESS);
+        set("Text", REG_SZ, "知道了");
+        set("Empty", REG_SZ, "");
+        DWORD number = 0x12345678;
+        ASSERT_EQ(RegSetValueExA(key, "Number", 0, REG_DWORD,
+                                 reinterpret_cast<const BYTE*>(&number), sizeof number),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        RegCloseKey(key);
+        RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+    }
+    void set(const char* name, DWORD type, const Text& text) {
+        ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                                 static_cast<DWORD>(text.size() + 1)),
+                  ERROR_SUCCESS);
+    }
+    Text path;
+    HKEY key = nullptr;
+};
+
+TEST_F(Registry, OpenGivesAHandleOrTheErrorAndZero) {
+    rt::RegKey k = 0;
+    ASSERT_EQ(rt::reg_open_key(rt::kHkeyCurrentUser, path, &k), rt::kErrorSuccess);
+    EXPECT_NE(k, 0u);
+    rt::reg_close_key(k);
+
+    rt::RegKey missing = 0x1234;
+    EXPECT_EQ(rt::reg_open_key(rt::kHkeyCurrentUser, path + "\\Nope", &missing),
+              rt::kErrorFileNotFound);
+    EXPECT_EQ(missing, 0u);
+    rt::reg_close_key(missing);   // closing nothing is harmless
+}
+
+TEST_F(Registry, SizeFirstThenData) {
+    rt::RegKey k = 0;
+    ASSERT_EQ(rt::reg_open_key(rt::kHkeyCurrentUser, path, &k), rt::kErrorSuccess);
+
+    uint32_t type = 0, size = 0;
+    ASSERT_EQ(rt::reg_query_value(k, "Text", &type, nullptr, &size), rt::kErrorSuccess);
+    EXPECT_EQ(type, static_cast<uint32_t>(rt::kRegSz));
+    EXPECT_EQ(size, 7u);   // six bytes and the terminating zero
+
+    std::vector<unsigned char> data(size);
+    ASSERT_EQ(rt::reg_query_value(k, "Text", &type, data.data(), &size), rt::kErrorSuccess);
+    EXPECT_EQ(rt::bytes_to_text(Bytes(data.begin(), data.end())), "知道了");
+
+    unsigned char small[3] = {};
+    uint32_t small_size = sizeof small;
+    EXPECT_EQ(rt::reg_query_value(k, "Text", &type, small, &small_size), rt::kErrorMoreData);
+    EXPECT_EQ(small_size, 7u);
+
+    uint32_t number = 0, number_size = sizeof number;
+    ASSERT_EQ(rt::reg_query_value(k, "Number", &type, reinterpret_cast<unsigned char*>(&number),
+                                  &number_size),
+              rt::kErrorSuccess);
+    EXPECT_EQ(type, static_cast<uint32_t>(rt::kRegDword));
+    EXPECT_EQ(number, 0x12345678u);
+
+    size = 0;
+    ASSERT_EQ(rt::reg_query_value(k, "Empty", nullptr, nullptr, &size), rt::kErrorSuccess);
+    EXPECT_EQ(size, 1u);
+
+    EXPECT_EQ(rt::reg_query_value(k, "Missing", &type, nullptr, &size), rt::kErrorFileNotFound);
+    rt::reg_close_key(k);
+}
+
+TEST_F(Registry, PredefinedRootsWorkAsKeys) {
+    // A query straight on a root: the root constants must reach the system
+    // as its own predefined handles.
+    rt::RegKey software = 0;
+    ASSERT_EQ(rt::reg_open_key(rt::kHkeyCurrentUser, "Software", &software), rt::kErrorSuccess);
+    rt::reg_close_key(software);
+    rt::RegKey k = 0;
+    EXPECT_EQ(rt::reg_open_key(rt::kHkeyLocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion", &k),
+              rt::kErrorSuccess);
+    uint32_t size = 0;
+    EXPECT_EQ(rt::reg_query_value(k, "CurrentVersion", nullptr, nullptr, &size), rt::kErrorSuccess);
+    EXPECT_GT(size, 1u);
+    rt::reg_close_key(k);
+}
+
+// --- carried resources ---------------------------------------------------------
+
+TEST(Resources, FoundByNameInAnyCase) {
+    rt::ByteView upper = rt::resource("VUQ_TEST_DATA");
+    rt::ByteView lower = rt::resource("vuq_test_data");
+    ASSERT_FALSE(upper.empty());
+    EXPECT_EQ(upper, lower);
+    EXPECT_EQ(Text(reinterpret_cast<const char*>(upper.data), upper.size), "VUQ test data");
+    EXPECT_TRUE(rt::resource("VUQ_NO_SUCH_DATA").empty());
+    EXPECT_TRUE(rt::resource("").empty());
+    EXPECT_TRUE(rt::resource(nullptr).empty());
+}
+
+// --- exit routines -----------------------------------------------------------------
+
+std::vector<int> g_ran;
+void record_1() { g_ran.push_back(1); }
+void record_2() { g_ran.push_back(2); }
+void record_3() { g_ran.push_back(3); }
+
+TEST(ExitRoutines, RunOnceInTheOrderRegistered) {
+    rt::detail::reset_exit_routines();
+    g_ran.clear();
+    rt::register_exit_routine(record_2);
+    rt::register_exit_routine(record_1);
+    rt::register_exit_routine(nullptr);
+    rt::register_exit_routine(record_3);
+    EXPECT_EQ(rt::detail::pending_exit_routines(), 3u);
+    rt::run_exit_routines();
+    rt::run_exit_routines();
+    EXPECT_EQ(g_ran, (std::vector<int>{2, 1, 3}));
+    EXPECT_EQ(rt::detail::pending_exit_routines(), 0u);
+
+    rt::register_exit_routine(record_1);   // registered late: runs at the next call only
+    rt::run_exit_routines();
+    rt::run_exit_routines();
+    EXPECT_EQ(g_ran, (std::vector<int>{2, 1, 3, 1}));
+    rt::detail::reset_exit_routines();
+}
+
+TEST(ExitRoutines, EndProcessRunsThemAndEndsWithTheCode) {
+    TempDir tmp;
+    struct Case {
+        const char* mode;
+        const char* expected_log;
+        long expected_code;
+    } cases[] = {
+        {"exit-order", "ABC", 7},
+        // B ends the process itself: C still runs once, A and B not again.
+        {"exit-nested", "ABC", 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        Text log = tmp / (Text(c.mode) + ".txt");
+        EXPECT_EQ(run_child(Text(c.mode) + " \"" + log + "\""), c.expected_code);
+        EXPECT_EQ(file_text(log), c.expected_log);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 3 && std::strcmp(argv[1], "--child") == 0) return child_main(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
