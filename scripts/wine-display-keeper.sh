@@ -37,15 +37,13 @@ stop() {
 }
 trap stop TERM INT
 
+# Is a wine server of the prefix running? Its working folder is named after
+# the prefix folder's device and inode.
 server_running() {
-    local tag d
+    local tag pid
     tag=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX" 2>/dev/null)) || return 1
-    for d in /proc/[0-9]*; do
-        case "$(cat "$d/comm" 2>/dev/null)" in
-            wineserver*) ;;
-            *) continue ;;
-        esac
-        case "$(readlink "$d/cwd" 2>/dev/null)" in
+    for pid in $(pgrep '^wineserver'); do
+        case "$(readlink "/proc/$pid/cwd" 2>/dev/null)" in
             */"$tag") return 0 ;;
         esac
     done

@@ -52,30 +52,14 @@ vuq_wine() {
     "$VUQ_WINE_LOADER" "$@"
 }
 
-# Is a wine server of this prefix running? (Its working folder is named
-# after the prefix folder's device and inode.)
-vuq__server_running() {
-    local tag d
-    tag=$(printf 'server-%x-%x' $(stat -c '%d %i' "$WINEPREFIX")) || return 1
-    for d in /proc/[0-9]*; do
-        case "$(cat "$d/comm" 2>/dev/null)" in
-            wineserver*) ;;
-            *) continue ;;
-        esac
-        case "$(readlink "$d/cwd" 2>/dev/null)" in
-            */"$tag") return 0 ;;
-        esac
-    done
-    return 1
-}
-
 # Starts the virtual display (and its keeper, which ends it once the session
 # is idle) unless one of ours is running. Called with the session lock held.
 vuq__ensure_display() {
-    local s=$VUQ_WINE_SESSION pid
-    pid=$(cat "$s/xvfb.pid" 2>/dev/null)
-    if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && [ -s "$s/display" ]; then
-        export DISPLAY=":$(cat "$s/display")"
+    local s=$VUQ_WINE_SESSION pid= display=
+    [ -f "$s/xvfb.pid" ] && read -r pid <"$s/xvfb.pid"
+    [ -f "$s/display" ] && read -r display <"$s/display"
+    if [ -n "$pid" ] && [ -n "$display" ] && kill -0 "$pid" 2>/dev/null; then
+        export DISPLAY=":$display"
         return 0
     fi
     command -v Xvfb >/dev/null || { vuq__say "Xvfb is missing (run scripts/setup.sh)"; return 1; }
@@ -94,27 +78,49 @@ vuq__ensure_display() {
     export DISPLAY=":$(cat "$s/display")"
 }
 
-# Makes the prefix when it is missing or was left half made.
+# Makes the prefix when it is missing or was left half made, and gives it
+# our settings (again when they have changed: .vuq-settings holds their
+# version).
+vuq__prefix_settings_version=1
 vuq__ensure_prefix() {
-    [ -f "$WINEPREFIX/.vuq-ready" ] && return 0
-    local started=$SECONDS
-    vuq__say "creating the Wine prefix $WINEPREFIX ($WINEARCH)"
-    mkdir -p "$WINEPREFIX"
-    # No Mono/Gecko installers (nothing here needs them), no menu entries.
-    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
-        vuq_wine wineboot -i >>"$VUQ_WINE_SESSION/wineboot.log" 2>&1 {vuq_lock_fd}>&-
-    # The registry reaches the disk when the server ends.
-    wineserver -w {vuq_lock_fd}>&-
-    if [ ! -f "$WINEPREFIX/system.reg" ]; then
-        vuq__say "wineboot failed (see $VUQ_WINE_SESSION/wineboot.log)"
+    local stamp=$WINEPREFIX/.vuq-settings
+    if [ -f "$stamp" ] && [ "$(<"$stamp")" = "$vuq__prefix_settings_version" ]; then
+        return 0
+    fi
+    local started=$SECONDS log=$VUQ_WINE_SESSION/wineboot.log
+    if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -f "$WINEPREFIX/.vuq-ready" ]; then
+        vuq__say "creating the Wine prefix $WINEPREFIX ($WINEARCH)"
+        mkdir -p "$WINEPREFIX"
+        # No Mono/Gecko installers (nothing here needs them), no menu entries.
+        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
+            vuq_wine wineboot -i >>"$log" 2>&1 {vuq_lock_fd}>&-
+        # Until its server has ended and written the registry, a prefix is
+        # not made (the server of wineboot lingers a few seconds).
+        timeout 60 wineserver -w {vuq_lock_fd}>&-
+        if [ ! -f "$WINEPREFIX/system.reg" ]; then
+            vuq__say "wineboot failed (see $log)"
+            return 1
+        fi
+        touch "$WINEPREFIX/.vuq-ready"
+    fi
+    # Windows not managed by a window manager: there is none on the virtual
+    # display, and Wine would wait two seconds for one whenever a window is
+    # hidden or destroyed.
+    if ! vuq_wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f \
+        >>"$log" 2>&1 {vuq_lock_fd}>&-; then
+        vuq__say "could not set up the prefix (see $log)"
         return 1
     fi
-    touch "$WINEPREFIX/.vuq-ready"
+    echo "$vuq__prefix_settings_version" >"$stamp"
     vuq__say "prefix ready after $((SECONDS - started)) s"
 }
 
 vuq__setup() {
-    vuq__ensure_locale
+    # Already done in this environment (a script that sourced us runs
+    # wine-run.sh, ctest runs it many times): skip the slower checks.
+    if [ "${VUQ_WINE_CHECKED:-}" != "${VUQ_WINEPREFIX:-}|${VUQ_WINE_ARCH:-}" ]; then
+        vuq__ensure_locale
+    fi
     export LC_ALL=zh_CN.UTF-8
     export WINEDEBUG=-all
 
@@ -138,10 +144,11 @@ vuq__setup() {
         fi
     fi
     export VUQ_WINE_LOADER
+    export VUQ_WINE_CHECKED="${VUQ_WINEPREFIX:-}|$VUQ_WINE_ARCH"
     export VUQ_WINE_SESSION=$WINEPREFIX.session
     VUQ_WINE_IDLE=${VUQ_WINE_IDLE:-300}
     export VUQ_WINE_IDLE
-    mkdir -p "$VUQ_WINE_SESSION" || return 1
+    [ -d "$VUQ_WINE_SESSION" ] || mkdir -p "$VUQ_WINE_SESSION" || return 1
 
     # One at a time from here: parallel tests share the session.
     exec {vuq_lock_fd}>"$VUQ_WINE_SESSION/lock"

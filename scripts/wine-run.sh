@@ -30,11 +30,12 @@ pe_bits() {
     esac
 }
 
-if [ "$(pe_bits "$program")" = 32 ] && [ "$VUQ_WINE_BITS" = 64 ]; then
+bits=$(pe_bits "$program")
+if [ "$bits" = 32 ] && [ "$VUQ_WINE_BITS" = 64 ]; then
     echo "wine-run: $(basename "$program") is a 32-bit program and this machine runs no 32-bit code: skipped" >&2
     exit 77
 fi
-if [ "$(pe_bits "$program")" = 64 ] && [ "$VUQ_WINE_BITS" = 32 ]; then
+if [ "$bits" = 64 ] && [ "$VUQ_WINE_BITS" = 32 ]; then
     echo "wine-run: $(basename "$program") is a 64-bit program and the prefix is 32-bit: skipped" >&2
     exit 77
 fi

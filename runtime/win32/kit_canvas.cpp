@@ -393,7 +393,7 @@ struct Tap {
 };
 
 std::vector<Tap> taps(int src, int dst) {
-    std::vector<Tap> out(size_t(dst));
+    std::vector<Tap> out(static_cast<size_t>(dst));
     double scale = double(src) / double(dst);
     for (int i = 0; i < dst; ++i) {
         Tap& t = out[size_t(i)];

@@ -27,8 +27,6 @@ constexpr int kCaptionHeight = 30;
 
 bool scenery(Kind k) { return k == Kind::Picture || k == Kind::Group; }
 
-const Control& control(const WinData& wd, int i) { return wd.win->controls[size_t(i)]; }
-
 // Enabled, its group boxes included.
 bool effectively_enabled(const Window& w, int i) {
     for (int k = i; k >= 0; k = w.controls[size_t(k)].parent)

@@ -88,6 +88,10 @@ void invalidate_all(WinData& wd);
 CtlData* ctl_data(HWND hwnd);
 WinData* win_data(HWND hwnd);
 
+// --- the face (kit_face.cpp) ----------------------------------------------------
+// Brings the innermost modal window to the front.
+void raise_modal();
+
 // Calls into the model are counted: face data is only freed when no call is
 // under way (a handler may close the window whose message is being handled).
 struct ModelCall {

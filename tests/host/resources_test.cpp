@@ -5,6 +5,7 @@
 // keeps texts intact.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdint>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include <iconv.h>
+#include <unistd.h>
 #include <jpeglib.h>
 #include <png.h>
 

@@ -439,6 +439,7 @@ class Registry : public ::testing::Test {
     void TearDown() override {
         RegCloseKey(key);
         RegDeleteKeyA(HKEY_CURRENT_USER, path.c_str());
+        RegDeleteKeyA(HKEY_CURRENT_USER, "Software\\VUQTest");   // only when nothing else is in it
     }
     void set(const char* name, DWORD type, const Text& text) {
         ASSERT_EQ(RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
@@ -496,8 +497,8 @@ TEST_F(Registry, SizeFirstThenData) {
 }
 
 TEST_F(Registry, PredefinedRootsWorkAsKeys) {
-    // A query straight on a root: the root constants must reach the system
-    // as its own predefined handles.
+    // Each root constant must reach the system as its own predefined key:
+    // the version value lives under the local machine only.
     rt::RegKey software = 0;
     ASSERT_EQ(rt::reg_open_key(rt::kHkeyCurrentUser, "Software", &software), rt::kErrorSuccess);
     rt::reg_close_key(software);

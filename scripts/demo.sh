@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Runs the launcher on a demo game folder under Wine.
+#
+#   bash scripts/demo.sh [FOLDER]
+#
+# Installs what is missing, builds the Windows programs, lays out a demo game
+# folder (default build/demo: a ra2md.ini, the stand-in injector and game,
+# and VUQClient.exe) and starts the launcher there. With a display (DISPLAY
+# set) the launcher runs until you close it. Without one it runs on a virtual
+# display (Xvfb): after a few seconds a screenshot is saved as
+# FOLDER/screenshot.png and the launcher is closed.
+#
+# On a machine that runs no 32-bit code the launcher shown is the 64-bit
+# twin of the shipped 32-bit program, built from the same sources.
+set -euo pipefail
+repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$repo"
+folder=$(realpath -m "${1:-build/demo}")
+
+bash scripts/setup.sh
+had_display=${DISPLAY:-}
+# shellcheck source=wine-env.sh
+source scripts/wine-env.sh
+trap vuq_wine_stop EXIT
+
+if [ "$VUQ_WINE_BITS" = 64 ]; then
+    build=build/win64
+    toolchain=cmake/mingw-x86_64.cmake
+    echo "demo: this machine runs no 32-bit code: showing the 64-bit build of the launcher"
+else
+    build=build/win
+    toolchain=cmake/mingw-i686.cmake
+fi
+cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target VUQClient standin_syringe standin_game
+
+rm -rf "$folder"
+VUQ_WIN_BUILD=$repo/$build bash scripts/make-game-folder.sh "$folder"
+cd "$folder"
+echo "demo: game folder $folder"
+
+if [ -n "$had_display" ]; then
+    vuq_wine ./VUQClient.exe "$@"
+    exit 0
+fi
+
+vuq_wine ./VUQClient.exe &
+client=$!
+sleep 6
+if command -v import >/dev/null; then
+    import -display "$DISPLAY" -window root "$folder/screenshot.png" && echo "demo: screenshot saved as $folder/screenshot.png"
+fi
+vuq_wine taskkill /f /im VUQClient.exe >/dev/null 2>&1 || kill "$client" 2>/dev/null || true
+wait "$client" 2>/dev/null || true

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs the scenario program under the project's Wine session (wine-run.sh)
+# with what it needs in its environment:
+#   run_scenarios.sh SCENARIOS.exe CLIENT.exe SYRINGE.exe GAME.exe WORK_DIR [TEST ARGS...]
+# The game folders are laid out in WORK_DIR/games (or VUQ_GAMES), the
+# screenshots kept in WORK_DIR/artifacts (or VUQ_ARTIFACTS). The exit code is
+# the program's; 77 (skipped) where its kind of program cannot run.
+set -u
+if [ $# -lt 5 ]; then
+    echo "usage: $0 SCENARIOS.exe CLIENT.exe SYRINGE.exe GAME.exe WORK_DIR [TEST ARGS...]" >&2
+    exit 2
+fi
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+repo=$(cd "$here/../../.." && pwd)
+program=$1
+export VUQ_CLIENT_EXE=$2 VUQ_SYRINGE_EXE=$3 VUQ_GAME_EXE=$4
+work=$5
+shift 5
+export VUQ_GAMES=${VUQ_GAMES:-$work/games}
+export VUQ_ARTIFACTS=${VUQ_ARTIFACTS:-$work/artifacts}
+mkdir -p "$VUQ_GAMES" "$VUQ_ARTIFACTS" || exit 1
+exec bash "$repo/scripts/wine-run.sh" "$program" "$@"
