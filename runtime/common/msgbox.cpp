@@ -130,6 +130,7 @@ int message_box(const MessageBoxArgs& args) {
     };
     for (int i = 0; i < count && i < 8; ++i)
         w->controls[static_cast<std::size_t>(first_button + i)].handler = kButtons[i];
+    if (valid_default) w->default_control = first_button + args.default_button - 1;
 
     const Text title = args.title;
     const Text default_caption = valid_default ? captions[static_cast<std::size_t>(args.default_button - 1)] : Text();

@@ -248,47 +248,95 @@ std::wstring widen(const rt::Text& text) {
     return out;
 }
 
+namespace {
+
+// Relative luminance of an sRGB colour, 0..1.
+float luminance(uint32_t rgb) {
+    auto lin = [](uint32_t v) {
+        float c = float(v & 0xFF) / 255.f;
+        return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+    };
+    return 0.2126f * lin(rgb >> 16) + 0.7152f * lin(rgb >> 8) + 0.0722f * lin(rgb);
+}
+
+// One pass of a 3x3 box filter (or maximum) over a w x h plane.
+void filter3(std::vector<float>& v, int w, int h, bool maximum) {
+    std::vector<float> out(v.size(), 0.f);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            float acc = 0.f;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    int xx = x + dx, yy = y + dy;
+                    if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
+                    float s = v[size_t(yy) * w + xx];
+                    acc = maximum ? std::max(acc, s) : acc + s / 9.f;
+                }
+            out[size_t(y) * w + x] = acc;
+        }
+    v.swap(out);
+}
+
+}  // namespace
+
 void Canvas::text(const rt::Text& text, RECT rect, HFONT font, Argb colour, UINT format) {
     if (!px_ || text.empty()) return;
     int alpha = int(colour >> 24);
-    if (alpha == 0) return;
+    int rw = rect.right - rect.left, rh = rect.bottom - rect.top;
+    if (alpha == 0 || rw <= 0 || rh <= 0) return;
+    // The text is rendered as a coverage mask first, so that it can be laid
+    // on in any colour and opacity, with a halo where it would not stand out.
+    const int pad = 2;
+    int mw = rw + 2 * pad, mh = rh + 2 * pad;
+    int ox = rect.left - pad, oy = rect.top - pad;   // the mask's place on the canvas
+    int ix0 = std::max(cx0_, ox), iy0 = std::max(cy0_, oy);
+    int ix1 = std::min(cx1_, ox + mw), iy1 = std::min(cy1_, oy + mh);
+    if (ix0 >= ix1 || iy0 >= iy1) return;
+    Canvas mask(mw, mh);
+    if (!mask.ok()) return;
+    std::fill(mask.px_, mask.px_ + size_t(mw) * mh, 0u);
     std::wstring w = widen(text);
-    if (alpha < 255) {
-        // Drawn opaque on a copy of the area, then blended back.
-        int rw = rect.right - rect.left, rh = rect.bottom - rect.top;
-        if (rw <= 0 || rh <= 0) return;
-        Canvas tmp(rw, rh);
-        if (!tmp.ok()) return;
-        tmp.copy_from(*this, rect.left, rect.top, 0);
-        RECT local{0, 0, rw, rh};
-        tmp.text(text, local, font, colour | 0xFF000000u, format);
-        GdiFlush();
-        int ix0 = std::max(cx0_, int(rect.left)), iy0 = std::max(cy0_, int(rect.top));
-        int ix1 = std::min(cx1_, int(rect.right)), iy1 = std::min(cy1_, int(rect.bottom));
-        uint32_t a = uint32_t(alpha);
-        for (int y = iy0; y < iy1; ++y) {
-            uint32_t* d = px_ + size_t(y) * w_;
-            const uint32_t* s = tmp.px_ + size_t(y - rect.top) * rw - rect.left;
-            for (int x = ix0; x < ix1; ++x) {
-                uint32_t dv = d[x], sv = s[x], out = 0xFF000000u;
-                for (int sh = 0; sh < 24; sh += 8) {
-                    uint32_t dc = (dv >> sh) & 0xFF, sc = (sv >> sh) & 0xFF;
-                    out |= ((dc * (255 - a) + sc * a + 127) / 255) << sh;
-                }
-                d[x] = out;
-            }
-        }
-        return;
+    SelectObject(mask.dc_, font);
+    SetBkMode(mask.dc_, TRANSPARENT);
+    SetTextColor(mask.dc_, RGB(255, 255, 255));
+    RECT local{pad, pad, pad + rw, pad + rh};
+    DrawTextW(mask.dc_, w.c_str(), int(w.size()), &local, format | DT_NOPREFIX);
+    GdiFlush();
+    std::vector<float> cover(size_t(mw) * mh);
+    for (size_t i = 0; i < cover.size(); ++i) {
+        uint32_t v = mask.px_[i];
+        cover[i] = float(std::max({v & 0xFF, (v >> 8) & 0xFF, (v >> 16) & 0xFF})) / 255.f;
     }
-    GdiFlush();
-    int saved = SaveDC(dc_);
-    IntersectClipRect(dc_, cx0_, cy0_, cx1_, cy1_);
-    SelectObject(dc_, font);
-    SetBkMode(dc_, TRANSPARENT);
-    SetTextColor(dc_, RGB((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF));
-    DrawTextW(dc_, w.c_str(), int(w.size()), &rect, format | DT_NOPREFIX);
-    RestoreDC(dc_, saved);
-    GdiFlush();
+
+    // Contrast of the text against what lies beneath it.
+    std::vector<float> spread = cover;
+    filter3(spread, mw, mh, true);
+    filter3(spread, mw, mh, true);
+    double weight = 0, sum = 0;
+    for (int y = iy0; y < iy1; ++y)
+        for (int x = ix0; x < ix1; ++x) {
+            float k = spread[size_t(y - oy) * mw + (x - ox)];
+            if (k <= 0.f) continue;
+            weight += k;
+            sum += k * luminance(px_[size_t(y) * w_ + x]);
+        }
+    float under = weight > 0 ? float(sum / weight) : 0.f;
+    float lt = luminance(colour);
+    float contrast = (std::max(lt, under) + 0.05f) / (std::min(lt, under) + 0.05f);
+    bool halo = alpha >= 200 && contrast < 3.f;
+    Argb halo_colour = lt < 0.18f ? argb(255, 255, 255, 255) : argb(255, 0, 0, 0);
+    if (halo) {
+        filter3(spread, mw, mh, false);
+        filter3(spread, mw, mh, false);
+    }
+    float a = float(alpha) / 255.f;
+    Argb solid = colour | 0xFF000000u;
+    for (int y = iy0; y < iy1; ++y)
+        for (int x = ix0; x < ix1; ++x) {
+            size_t k = size_t(y - oy) * mw + (x - ox);
+            if (halo && spread[k] > 0.f) put(x, y, halo_colour, std::min(1.f, spread[k] * 1.5f) * 0.6f * a);
+            if (cover[k] > 0.f) put(x, y, solid, cover[k] * a);
+        }
 }
 
 SIZE Canvas::measure(const rt::Text& text, int width, HFONT font, UINT format) {

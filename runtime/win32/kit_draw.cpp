@@ -247,14 +247,20 @@ bool overlaps(const Control& c, int ox, int oy, const Canvas& cv) {
     return ox < cv.width() && oy < cv.height() && ox + c.w > 0 && oy + c.h > 0;
 }
 
-// The title bar over whatever lies beneath, with (ox, oy) the window's
-// origin on the canvas.
-void paint_title(Canvas& cv, WinData& wd, int ox, int oy) {
+// The window's own chrome (outline and title bar) over whatever lies
+// beneath, with (ox, oy) the window's origin on the canvas.
+void paint_chrome(Canvas& cv, WinData& wd, int ox, int oy) {
     const Window& w = *wd.win;
     int width = w.width;
-    if (oy >= cv.height() || oy + kTitleHeight <= 0 || ox >= cv.width() || ox + width <= 0) return;
+    if (oy >= cv.height() || oy + w.height <= 0 || ox >= cv.width() || ox + width <= 0) return;
     cv.fill_rect(float(ox), float(oy), float(width), float(kTitleHeight), argb(104, 4, 8, 16));
     cv.fill_rect(float(ox), float(oy + kTitleHeight - 1), float(width), 1, argb(34, 255, 255, 255));
+    // A hairline round the window keeps it apart from what lies behind.
+    Argb edge = argb(70, 255, 255, 255);
+    cv.fill_rect(float(ox), float(oy), float(width), 1, edge);
+    cv.fill_rect(float(ox), float(oy + w.height - 1), float(width), 1, edge);
+    cv.fill_rect(float(ox), float(oy + 1), 1, float(w.height - 2), edge);
+    cv.fill_rect(float(ox + width - 1), float(oy + 1), 1, float(w.height - 2), edge);
     const Control* sk = w.skin >= 0 ? &w.controls[size_t(w.skin)] : nullptr;
     RECT first_button = title_button_rect(wd, wd.has_minimize ? 1 : 2);
     int tx = ox + 10;
@@ -350,7 +356,9 @@ const Canvas* window_background(WinData& wd) {
         return wd.background.get();
     auto cv = std::make_unique<Canvas>(width, height);
     if (!cv->ok()) return nullptr;
-    cv->fill(kBase);
+    // A quiet gradient where no picture covers the window.
+    cv->fill_rect(0, 0, float(width), float(height), kBase);
+    cv->fill_round(0, 0, float(width), float(height), 0, argb(255, 34, 44, 62), kBase);
     if (w.skin >= 0) {
         const Control& sk = w.controls[size_t(w.skin)];
         if (!sk.picture.empty())
@@ -366,7 +374,7 @@ void draw_window(Canvas& cv, WinData& wd, int x, int y) {
     const Canvas* bg = window_background(wd);
     if (bg) cv.copy_from(*bg, x, y, kBase);
     else cv.fill(kBase);
-    paint_title(cv, wd, -x, -y);
+    paint_chrome(cv, wd, -x, -y);
 }
 
 void draw_control(Canvas& cv, WinData& wd, int index, int x, int y) {
@@ -399,10 +407,10 @@ void draw_control(Canvas& cv, WinData& wd, int index, int x, int y) {
         if (level == 0) {
             if (scenery(ec.kind)) {
                 paint_self(cv, wd, e, ox + ec.x, oy + ec.y, last ? st : nullptr);
-                paint_title(cv, wd, ox, oy);
+                paint_chrome(cv, wd, ox, oy);
                 if (last) return;
             } else {
-                paint_title(cv, wd, ox, oy);
+                paint_chrome(cv, wd, ox, oy);
             }
         } else if (!last) {
             paint_self(cv, wd, e, ox + ec.x, oy + ec.y, nullptr);

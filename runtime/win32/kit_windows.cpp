@@ -173,20 +173,10 @@ void set_native_text(CtlData* cd, const rt::Text& text) {
     --cd->quiet;
 }
 
-// Gives a drop-down box's edit part the control's height.
+// Centres the drop-down box (at its own height) in the control.
 void fit_combo(CtlData* cd) {
     if (!cd->inner) return;
     const Control& c = model(cd);
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        RECT r;
-        GetWindowRect(cd->inner, &r);
-        int field = r.bottom - r.top;
-        if (field == c.h) break;
-        LRESULT item = SendMessageA(cd->inner, CB_GETITEMHEIGHT, WPARAM(-1), 0);
-        if (item == CB_ERR) break;
-        int want = std::max(8, int(item) + (c.h - field));
-        SendMessageA(cd->inner, CB_SETITEMHEIGHT, WPARAM(-1), want);
-    }
     RECT r;
     GetWindowRect(cd->inner, &r);
     int field = r.bottom - r.top;
@@ -355,6 +345,16 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_PRINTCLIENT: {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            Canvas cv(r.right, r.bottom);
+            if (cv.ok()) {
+                draw_window(cv, *wd, 0, 0);
+                cv.present(reinterpret_cast<HDC>(wp), 0, 0);
+            }
+            return 0;
+        }
         case WM_MOUSEMOVE: {
             POINT p{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
             if (!wd->tracking) {
@@ -437,8 +437,6 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         case kRaiseModal:
             raise_modal();
             return 0;
-        case WM_MOUSEACTIVATE:
-            break;
         default:
             break;
     }
@@ -759,6 +757,16 @@ LRESULT CALLBACK control_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             EndPaint(hwnd, &ps);
             return 0;
         }
+        case WM_PRINTCLIENT: {
+            RECT r;
+            GetClientRect(hwnd, &r);
+            Canvas cv(r.right, r.bottom);
+            if (cv.ok()) {
+                draw_control(cv, *cd->wd, cd->index, 0, 0);
+                cv.present(reinterpret_cast<HDC>(wp), 0, 0);
+            }
+            return 0;
+        }
         case WM_NCHITTEST:
             // Scenery and captions take no input: the window beneath gets it
             // (so the title bar drags and closes over a full-window picture).
@@ -1047,10 +1055,7 @@ void apply_change(WinData& wd, int index, Prop prop) {
         case Prop::Items:
             if (cd->inner) fill_combo(cd);
             break;
-        case Prop::Color:
-            redraw_control(cd);
-            break;
-        default:   // Checked, Opacity, Picture, Icon, Position
+        default:   // Checked, Color, Opacity, Picture, Icon, Position
             redraw_control(cd);
             break;
     }
@@ -1084,6 +1089,14 @@ bool handle_key_navigation(const MSG& msg) {
         if (list) return false;
         ModelCall call;
         ui::player_close(*wd->win);
+        return true;
+    }
+    if (msg.wParam == VK_RETURN && wd->win->message_box && wd->win->default_control >= 0) {
+        // Enter presses the box's default button unless a button has the focus.
+        CtlData* cd = control_holding(msg.hwnd);
+        if (cd && cd->kind == Kind::Button) return false;
+        ModelCall call;
+        ui::player_click(*wd->win, wd->win->default_control);
         return true;
     }
     return false;

@@ -140,6 +140,7 @@ struct S1 {
     using Desc = DDSURFACEDESC;
     using Caps = DDSCAPS;
     using EnumCb = LPDDENUMSURFACESCALLBACK;
+    using EnumSurf = IDirectDrawSurface;   // what EnumCb is handed
     static constexpr int version = 1;
 };
 struct S2 : S1 {
@@ -156,11 +157,13 @@ struct S4 {
     using Desc = DDSURFACEDESC2;
     using Caps = DDSCAPS2;
     using EnumCb = LPDDENUMSURFACESCALLBACK2;
+    using EnumSurf = IDirectDrawSurface4;
     static constexpr int version = 4;
 };
 struct S7 : S4 {
     using Iface = IDirectDrawSurface7;
     using EnumCb = LPDDENUMSURFACESCALLBACK7;
+    using EnumSurf = IDirectDrawSurface7;
     static constexpr int version = 7;
 };
 
@@ -300,7 +303,10 @@ struct SurfaceFacet final : T::Iface {
             d.dwSize = sizeof d;
             write_desc(full, &d);
             s->add_ref();   // the callback owns this reference
-            if (callback(static_cast<Self*>(s->iface(T::version)), &d, context) == DDENUMRET_CANCEL) break;
+            // Surface 2 and 3 share the first version's callback type; the
+            // caller's own version is what it gets.
+            auto* surface = reinterpret_cast<typename T::EnumSurf*>(s->iface(T::version));
+            if (callback(surface, &d, context) == DDENUMRET_CANCEL) break;
         }
         return DD_OK;
     }

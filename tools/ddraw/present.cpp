@@ -43,7 +43,7 @@ public:
     virtual ~Presenter() = default;
     virtual ActiveRenderer kind() const = 0;
     // False when the presenter broke and another should take over.
-    virtual bool present(Frame& f, const Settings& s) = 0;
+    virtual bool present(const Frame& f, const Settings& s) = 0;
     HWND window() const { return window_; }
 
 protected:
@@ -58,7 +58,7 @@ public:
     explicit GdiPresenter(HWND w) { window_ = w; }
     ActiveRenderer kind() const override { return kGdiRenderer; }
 
-    bool present(Frame& f, const Settings& s) override {
+    bool present(const Frame& f, const Settings& s) override {
         RECT client;
         if (!GetClientRect(window_, &client) || client.right <= 0 || client.bottom <= 0) return true;
         const Rect view = frame_view(f, client.right, client.bottom, s);
@@ -219,7 +219,7 @@ public:
         if (dc_) ReleaseDC(window_, dc_);
     }
 
-    bool present(Frame& f, const Settings& s) override {
+    bool present(const Frame& f, const Settings& s) override {
         RECT client;
         if (!GetClientRect(window_, &client) || client.right <= 0 || client.bottom <= 0) return true;
         const int cw = client.right, ch = client.bottom;
@@ -228,8 +228,14 @@ public:
         }
         const Rect view = frame_view(f, cw, ch, s);
         const bool exact = view.width() % f.width == 0 && view.height() % f.height == 0;
+        const uint32_t* pixels = f.pixels.data();
         if (!bgra_) {
-            for (uint32_t& p : f.pixels) p = (p & 0x00FF00) | (p >> 16 & 0xFF) | (p & 0xFF) << 16;
+            swapped_.resize(f.pixels.size());
+            for (size_t i = 0; i < f.pixels.size(); ++i) {
+                const uint32_t p = f.pixels[i];
+                swapped_[i] = (p & 0x00FF00) | (p >> 16 & 0xFF) | (p & 0xFF) << 16;
+            }
+            pixels = swapped_.data();
         }
         const GLenum format = bgra_ ? GL_BGRA_EXT : GL_RGBA;
         const int t = s.two_textures ? (next_ ^= 1) : 0;
@@ -238,13 +244,13 @@ public:
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
         gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
         gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.width, f.height, format, GL_UNSIGNED_BYTE, f.pixels.data());
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, f.width, f.height, format, GL_UNSIGNED_BYTE, pixels);
         if (!exact) {
             // Smoothing reads one texel beyond the picture: repeat its last
             // column and row there.
             if (f.width < tex_w_) {
                 edge_.resize(static_cast<size_t>(f.height) + 1);
-                for (int y = 0; y < f.height; ++y) edge_[y] = f.pixels[static_cast<size_t>(y) * f.width + f.width - 1];
+                for (int y = 0; y < f.height; ++y) edge_[y] = pixels[static_cast<size_t>(y) * f.width + f.width - 1];
                 edge_[f.height] = edge_[f.height - 1];
                 gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
                 gl_.TexSubImage2D(GL_TEXTURE_2D, 0, f.width, 0, 1, std::min(f.height + 1, tex_h_), format,
@@ -253,7 +259,7 @@ public:
             }
             if (f.height < tex_h_)
                 gl_.TexSubImage2D(GL_TEXTURE_2D, 0, 0, f.height, f.width, 1, format, GL_UNSIGNED_BYTE,
-                                  f.pixels.data() + static_cast<size_t>(f.height - 1) * f.width);
+                                  pixels + static_cast<size_t>(f.height - 1) * f.width);
         }
         gl_.Viewport(0, 0, cw, ch);
         gl_.MatrixMode(GL_PROJECTION);
@@ -356,6 +362,7 @@ private:
     bool bgra_ = true;
     bool clamp_edge_ = true;
     std::vector<uint32_t> edge_;
+    std::vector<uint32_t> swapped_;   // red and blue exchanged, without BGRA uploads
 };
 
 }  // namespace
@@ -412,20 +419,24 @@ void RenderLoop::run() {
         // mends a window that was covered or resized.
         WaitForSingleObject(wake_, shown ? 250 : INFINITE);
         if (InterlockedCompareExchange(&stop_, 0, 0)) break;
-        bool news = InterlockedExchange(&pending_, 0) != 0;
-        if (news && interval && last_present) {
-            for (;;) {
-                const LONGLONG left = last_present + interval - ticks();
-                if (left <= 0) break;
-                const LONGLONG ms = left * 1000 / rate;
-                Sleep(ms > 1 ? static_cast<DWORD>(ms - 1) : 0);
+        const bool news = InterlockedExchange(&pending_, 0) != 0;
+        if (news) {
+            if (interval && last_present) {
+                for (;;) {
+                    const LONGLONG left = last_present + interval - ticks();
+                    if (left <= 0) break;
+                    const LONGLONG ms = left * 1000 / rate;
+                    Sleep(ms > 1 ? static_cast<DWORD>(ms - 1) : 0);
+                }
+                if (InterlockedCompareExchange(&stop_, 0, 0)) break;
+                // Whatever changed meanwhile is in the picture taken now.
+                InterlockedExchange(&pending_, 0);
+                ResetEvent(wake_);
             }
-            if (InterlockedCompareExchange(&stop_, 0, 0)) break;
-            // Whatever changed meanwhile is in the picture taken now.
-            InterlockedExchange(&pending_, 0);
-            ResetEvent(wake_);
+            if (!dev_->snapshot(&frame, &converter)) continue;
+        } else if (!shown || !IsWindow(frame.window)) {
+            continue;
         }
-        if (!dev_->snapshot(&frame, &converter)) continue;
         if (presenter && presenter->window() != frame.window) presenter.reset();
         if (!presenter && !gl_broken) {
             presenter = GlPresenter::create(frame.window, settings_, settings_.renderer == RendererChoice::Auto);

@@ -258,11 +258,11 @@ HRESULT Surface::blt(LPRECT dst, Surface* src, LPRECT src_rect, DWORD flags, LPD
     if (flags & DDBLT_KEYSRCOVERRIDE) {
         if (!fx) return DDERR_INVALIDPARAMS;
         key.low = fx->ddckSrcColorkey.dwColorSpaceLowValue & key_mask;
-        key.high = std::max(key.low, fx->ddckSrcColorkey.dwColorSpaceHighValue & key_mask);
+        key.high = std::max(key.low, static_cast<uint32_t>(fx->ddckSrcColorkey.dwColorSpaceHighValue & key_mask));
         opt.key = &key;
     } else if ((flags & DDBLT_KEYSRC) && src->has_src_key_) {
         key.low = src->src_key_.dwColorSpaceLowValue & key_mask;
-        key.high = std::max(key.low, src->src_key_.dwColorSpaceHighValue & key_mask);
+        key.high = std::max(key.low, static_cast<uint32_t>(src->src_key_.dwColorSpaceHighValue & key_mask));
         opt.key = &key;
     }
     if ((flags & DDBLT_DDFX) && fx) {
@@ -292,7 +292,7 @@ HRESULT Surface::blt_fast(DWORD x, DWORD y, Surface* src, LPRECT src_rect, DWORD
     if ((flags & DDBLTFAST_SRCCOLORKEY) && src->has_src_key_) {
         const uint32_t key_mask = value_mask(src->format_.bpp);
         key.low = src->src_key_.dwColorSpaceLowValue & key_mask;
-        key.high = std::max(key.low, src->src_key_.dwColorSpaceHighValue & key_mask);
+        key.high = std::max(key.low, static_cast<uint32_t>(src->src_key_.dwColorSpaceHighValue & key_mask));
         opt.key = &key;
     }
     const Palette* pal = src->palette_ ? src->palette_ : (src->front_ ? src->front_->palette_ : nullptr);

@@ -69,6 +69,7 @@ struct Window {
     bool taskbar = true;           // has a taskbar button
     Text native_title;             // the system's window title; empty: the skin's title
     bool message_box = false;
+    int default_control = -1;      // the control that Enter presses (message boxes)
     std::vector<Control> controls;
     int skin = -1;                 // index of the skin control
     Handler created = nullptr;

@@ -9,6 +9,7 @@
 //            --tab N              press Tab N times first (focus cue)
 //            --point X Y          put the mouse at (X, Y) of the first window
 //            --drop               drop down the combo box of the demo window
+//            --size W H           resize the window first
 #include <windows.h>
 
 #include <cstdio>
@@ -118,6 +119,7 @@ struct Options {
     bool drop = false;
     bool point = false;
     int px = 0, py = 0;
+    int width = 0, height = 0;
 };
 Options g_opt;
 int g_ticks = 0;
@@ -246,6 +248,10 @@ void parse(const rt::TextList& args) {
         else if (a == "--tab") g_opt.tabs = rt::text_to_int(next());
         else if (a == "--msgbox") g_opt.msgbox = true;
         else if (a == "--drop") g_opt.drop = true;
+        else if (a == "--size") {
+            g_opt.width = rt::text_to_int(next());
+            g_opt.height = rt::text_to_int(next());
+        }
         else if (a == "--point") {
             g_opt.point = true;
             g_opt.px = rt::text_to_int(next());
@@ -273,10 +279,12 @@ int program_entry() {
     ui::bind(kDemo, "t_clock", ticked);
     parse(rt::command_args());
 
-    if (!ui::load_window(g_opt.layout.c_str(), false)) {
+    ui::Window* w = ui::load_window(g_opt.layout.c_str(), false);
+    if (!w) {
         std::printf("no layout %s\n", g_opt.layout.c_str());
         return 2;
     }
+    if (g_opt.width > 0 && g_opt.height > 0) ui::set_size(w, g_opt.width, g_opt.height);
     if (!g_opt.shot.empty() && !g_opt.msgbox) {
         ui::wait_ms(300);
         prepare_shot();

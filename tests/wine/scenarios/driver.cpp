@@ -448,9 +448,9 @@ int combo_count(HWND h) {
 }
 
 Text combo_item(HWND h, int index) {
-    // Asked for in UTF-16 and turned into the code page here: Wine hands an
-    // ANSI caller of another process the UTF-16 text of a box that is not a
-    // system combo box.
+    // Asked for in UTF-16 and turned into the code page here: Wine 8 hands an
+    // ANSI caller in another process the item's UTF-16 text (even from a
+    // system combo box).
     LRESULT n = 0;
     if (!h || !send(h, CB_GETLBTEXTLEN, WPARAM(index), 0, &n) || n == CB_ERR || n < 0) return "";
     std::vector<WCHAR> buffer(size_t(n) * 2 + 2, 0);
@@ -490,6 +490,10 @@ int opacity_of(HWND h) {
     return alpha;
 }
 
+bool press(HWND box, const Text& caption) { return click(child_with_text(box, "VUQ.Button", caption)); }
+
+bool tick(HWND box) { return click(child_with_text(box, "VUQ.Check", "")); }
+
 bool close(HWND h) { return h && PostMessageA(h, WM_CLOSE, 0, 0); }
 
 bool alt_f4(HWND h) {
@@ -512,7 +516,8 @@ int Shot::distinct_colours() const {
 
 double Shot::commonest_share() const {
     std::map<uint32_t, size_t> count;
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3) ++count[uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]];
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+        ++count[uint32_t(rgb[i]) << 16 | uint32_t(rgb[i + 1]) << 8 | rgb[i + 2]];
     size_t best = 0;
     for (const auto& c : count) best = std::max(best, c.second);
     const size_t pixels = rgb.size() / 3;

@@ -139,6 +139,12 @@ SIZE size_of(HWND h);
 // The window's layered opacity: 255 when it is not a layered window.
 int opacity_of(HWND h);
 
+// A message box's button by the beginning of its caption (a countdown may
+// follow it), and its check box: clicked as the player does. False when
+// there is no such control.
+bool press(HWND box, const Text& caption);
+bool tick(HWND box);
+
 bool close(HWND h);    // WM_CLOSE, as the title bar's close button
 bool alt_f4(HWND h);   // Alt+F4 on the window
 

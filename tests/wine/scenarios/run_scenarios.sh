@@ -18,5 +18,7 @@ work=$5
 shift 5
 export VUQ_GAMES=${VUQ_GAMES:-$work/games}
 export VUQ_ARTIFACTS=${VUQ_ARTIFACTS:-$work/artifacts}
+# A scenario gives up on its own well before this.
+export VUQ_WINE_TIMEOUT=${VUQ_WINE_TIMEOUT:-150}
 mkdir -p "$VUQ_GAMES" "$VUQ_ARTIFACTS" || exit 1
 exec bash "$repo/scripts/wine-run.sh" "$program" "$@"

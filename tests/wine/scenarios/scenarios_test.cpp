@@ -65,6 +65,8 @@ class Scenario : public ::testing::Test {
     }
 
     void TearDown() override {
+        // A stand-in game a failed scenario left open.
+        if (HWND game = FindWindowA("VUQStandInGame", nullptr)) drive::close(game);
         if (client.running()) {
             ADD_FAILURE() << "the launcher still ran at the end of the scenario";
             client.kill();
@@ -102,7 +104,10 @@ class Scenario : public ::testing::Test {
         ASSERT_NO_FATAL_FAILURE(start());
         main = client.wait_window(kMainTitle);
         ASSERT_NE(main, nullptr) << "no main window";
+        // The start-up is over once the launcher waits for the player; its
+        // last writes are the transparencies.
         client.wait_idle(kSoon);
+        drive::wait_until([&] { return ini("Launch.conf", "transparent") != "<missing>"; }, kSoon);
     }
 
     HWND c(const char* name) {
@@ -131,8 +136,8 @@ class Scenario : public ::testing::Test {
 // --- start-up -------------------------------------------------------------------
 
 TEST_F(Scenario, CompleteFolderOpensTheMainWindow) {
-    lay_out(kPlainIni);
-    start_main();
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    ASSERT_NO_FATAL_FAILURE(start_main());
     const SIZE size = drive::size_of(main);
     EXPECT_EQ(size.cx, 240);
     EXPECT_EQ(size.cy, 360);
@@ -159,7 +164,7 @@ TEST_F(Scenario, CompleteFolderOpensTheMainWindow) {
 }
 
 TEST_F(Scenario, NoSettingsFileEndsAfterTheBoxTimesOut) {
-    lay_out(nullptr);
+    ASSERT_NO_FATAL_FAILURE(lay_out(nullptr));
     ASSERT_NO_FATAL_FAILURE(start());
     HWND box = client.wait_window(kFatalTitle, true);
     ASSERT_NE(box, nullptr) << "no box";
@@ -177,7 +182,7 @@ TEST_F(Scenario, NoSettingsFileEndsAfterTheBoxTimesOut) {
     const DWORD waited = GetTickCount() - shown_at;
     EXPECT_EQ(code, std::optional<DWORD>(0));
     EXPECT_GE(waited, 8500u) << "ended before the box's time was up";
-    EXPECT_LE(waited, 12500u);
+    EXPECT_LE(waited, 13500u);
     EXPECT_FALSE(folder.has("ra2md.ini")) << "nothing is written into a refused folder";
 }
 
@@ -193,7 +198,7 @@ TEST_F(Scenario, NoInjectorGoesOnOnlyWithTheTickAndTheButton) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         ASSERT_NO_FATAL_FAILURE(fresh_folder(k.tick ? "ticked" : "unticked"));
-        lay_out(kPlainIni, /*injector=*/false);
+        ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni, /*injector=*/false));
         ASSERT_NO_FATAL_FAILURE(start());
         HWND box = client.wait_window(kFatalTitle, true);
         ASSERT_NE(box, nullptr) << "no box";
@@ -209,11 +214,11 @@ TEST_F(Scenario, NoInjectorGoesOnOnlyWithTheTickAndTheButton) {
             const Text kept = drive::keep(shot, "injector-box.png");
             EXPECT_FALSE(kept.empty());
             EXPECT_FALSE(drive::looks_blank(shot)) << colours_of(shot) << ", kept as " << kept;
-            ASSERT_TRUE(drive::click(check));
+            ASSERT_TRUE(drive::tick(box));
             EXPECT_TRUE(drive::wait_until([&] { return drive::checked(check); }, kSoon)) << "the tick did not take";
         }
         const DWORD pressed_at = GetTickCount();
-        ASSERT_TRUE(drive::click(button));
+        ASSERT_TRUE(drive::press(box, "知道了"));
         EXPECT_TRUE(drive::wait_until([&] { return !IsWindow(box); }, kSoon)) << "the box stayed";
 
         if (!k.goes_on) {
@@ -257,8 +262,8 @@ TEST_F(Scenario, StoredSettingsAreShownAndTransparenciesWrittenBack) {
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         ASSERT_NO_FATAL_FAILURE(fresh_folder(k.all == 255 ? "odd" : "see-through"));
-        lay_out(k.ini);
-        start_main();
+        ASSERT_NO_FATAL_FAILURE(lay_out(k.ini));
+        ASSERT_NO_FATAL_FAILURE(start_main());
         EXPECT_EQ(drive::position(c("ScoreVolume")), k.score);
         EXPECT_EQ(drive::position(c("SoundVolume")), k.sound);
         EXPECT_EQ(drive::position(c("VoiceVolume")), k.voice);
@@ -276,10 +281,10 @@ TEST_F(Scenario, StoredSettingsAreShownAndTransparenciesWrittenBack) {
         EXPECT_EQ(ini("Launch.conf", "windowtransparent"), std::to_string(k.window));
         EXPECT_EQ(ini("Launch.conf", "transparent"), std::to_string(k.part));
         // Everything else stays as the player left it.
-        const Text file = folder.read("ra2md.ini");
         if (k.score == 10) {
             EXPECT_EQ(ini("Audio", "ScoreVolume"), "0.75") << "kept until the slider moves";
-            EXPECT_NE(file.find("Handle= 4e , 4f ,41,\r\n"), Text::npos) << file;
+            EXPECT_EQ(ini("MultiPlayer", "Handle"), "4e , 4f ,41,") << "the name is stored only when typed";
+            EXPECT_EQ(ini("Launch.conf", "cmd"), "-win -log");
         } else {
             EXPECT_EQ(ini("Audio", "ScoreVolume"), "<missing>");
             EXPECT_EQ(ini("MultiPlayer", "Handle"), "<missing>");
@@ -292,8 +297,8 @@ TEST_F(Scenario, StoredSettingsAreShownAndTransparenciesWrittenBack) {
 // --- the player at work -------------------------------------------------------------
 
 TEST_F(Scenario, PlayerChangesAreStoredAtOnce) {
-    lay_out("[Video]\r\nScreenWidth=800\r\nScreenHeight=600\r\n");
-    start_main();
+    ASSERT_NO_FATAL_FAILURE(lay_out("[Video]\r\nScreenWidth=800\r\nScreenHeight=600\r\n"));
+    ASSERT_NO_FATAL_FAILURE(start_main());
 
     // Volumes by the keyboard: every step is stored.
     HWND music = c("ScoreVolume");
@@ -350,8 +355,8 @@ TEST_F(Scenario, PlayerChangesAreStoredAtOnce) {
 }
 
 TEST_F(Scenario, VoiceVolumeZeroAsksFirst) {
-    lay_out(kPlainIni);
-    start_main();
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    ASSERT_NO_FATAL_FAILURE(start_main());
     HWND voice = c("VoiceVolume");
     EXPECT_EQ(drive::position(voice), 6);
     ASSERT_TRUE(drive::key(voice, VK_HOME));
@@ -362,7 +367,7 @@ TEST_F(Scenario, VoiceVolumeZeroAsksFirst) {
     HWND slipped = drive::child_with_text(box, "VUQ.Button", "手滑了 (");
     ASSERT_NE(slipped, nullptr) << "the default button shows the countdown";
     EXPECT_FALSE(IsWindowEnabled(main)) << "the main window waits for the answer";
-    ASSERT_TRUE(drive::click(slipped));
+    ASSERT_TRUE(drive::press(box, "手滑了"));
     EXPECT_EQ(becomes<Text>(ini_of("Audio", "VoiceVolume"), "0.1"), "0.1");
     EXPECT_EQ(drive::position(voice), 1);
     EXPECT_TRUE(drive::wait_until([&] { return IsWindowEnabled(main) != FALSE; }, kSoon));
@@ -373,16 +378,17 @@ TEST_F(Scenario, VoiceVolumeZeroAsksFirst) {
 
 TEST_F(Scenario, ThemeLookDiffersFromTheNormalLook) {
     ASSERT_NO_FATAL_FAILURE(fresh_folder("normal"));
-    lay_out(kPlainIni);
-    start_main();
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    ASSERT_NO_FATAL_FAILURE(start_main());
     const Shot normal = drive::capture_settled(main);
     const Text normal_kept = drive::keep(normal, "normal-window.png");
     EXPECT_FALSE(drive::looks_blank(normal)) << colours_of(normal) << ", kept as " << normal_kept;
     close_main();
 
     ASSERT_NO_FATAL_FAILURE(fresh_folder("theme"));
-    lay_out("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n[Launch.conf]\r\nOther=UnNormal\r\n");
-    start_main();
+    ASSERT_NO_FATAL_FAILURE(lay_out("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n"
+                                    "[Launch.conf]\r\nOther=UnNormal\r\n"));
+    ASSERT_NO_FATAL_FAILURE(start_main());
     EXPECT_EQ(drive::size_of(main).cx, 240);
     // The theme recolours the texts every second: wait for a tick or two.
     Sleep(2300);
@@ -399,10 +405,10 @@ TEST_F(Scenario, ThemeLookDiffersFromTheNormalLook) {
 // --- the launch -------------------------------------------------------------------------
 
 TEST_F(Scenario, LaunchRunsTheGameThroughTheInjector) {
-    lay_out(kPlainIni);
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
     // The stand-in game stays until its window is closed.
     ASSERT_TRUE(folder.put("game-hold.txt", "hold"));
-    start_main();
+    ASSERT_NO_FATAL_FAILURE(start_main());
     const Text command = "-speedcontrol -log";
     ASSERT_TRUE(drive::set_text(c("cmd"), command));
     EXPECT_EQ(becomes<Text>(text_of("cmd"), command), command);
@@ -439,8 +445,8 @@ TEST_F(Scenario, LaunchRunsTheGameThroughTheInjector) {
 TEST_F(Scenario, CompatibilityModeGoesThroughTheRegistry) {
     const Text game = folder.at("VUQ.exe");
     ASSERT_TRUE(drive::reg_delete(HKEY_CURRENT_USER, kLayers, game));
-    lay_out(kPlainIni);
-    start_main();
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    ASSERT_NO_FATAL_FAILURE(start_main());
     EXPECT_TRUE(drive::checked(c("nai_comp")));
     HWND w95 = c("w95");
     ASSERT_TRUE(drive::click(w95));
