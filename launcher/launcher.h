@@ -48,6 +48,10 @@ ByteView credits_picture();
 ByteView alert_sound();
 }  // namespace art
 
+// A message box with the launcher's icon as its icon and side picture, and
+// the alert sound.
+ui::MessageBoxArgs alert_box(const Text& title, const Text& text, const TextList& captions);
+
 // --- program start and start-up checks ----------------------------------
 void start_launcher();
 void start_up();

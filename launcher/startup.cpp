@@ -8,13 +8,7 @@ namespace launcher {
 namespace {
 
 ui::MessageBoxArgs fatal_box(const Text& text, const TextList& captions, int default_button) {
-    ui::MessageBoxArgs box;
-    box.icon = art::msgbox_icon();
-    box.title = "[致命错误] :没有找到文件";
-    box.side_picture = art::msgbox_icon();
-    box.text = text;
-    box.sound = art::alert_sound();
-    box.captions = &captions;
+    ui::MessageBoxArgs box = alert_box("[致命错误] :没有找到文件", text, captions);
     box.default_button = default_button;
     box.timeout_ms = 10000;
     return box;

@@ -11,6 +11,17 @@ Text ra2md_path() { return rt::run_dir() + "\\ra2md.ini"; }
 
 ui::Ctl main_ctl(const char* name) { return ui::ctl(state().main, name); }
 
+ui::MessageBoxArgs alert_box(const Text& title, const Text& text, const TextList& captions) {
+    ui::MessageBoxArgs box;
+    box.icon = art::msgbox_icon();
+    box.title = title;
+    box.side_picture = art::msgbox_icon();
+    box.text = text;
+    box.sound = art::alert_sound();
+    box.captions = &captions;
+    return box;
+}
+
 namespace art {
 ByteView msgbox_icon() { return rt::resource("msgbox_icon"); }
 ByteView normal_cover() { return rt::resource("normal_cover"); }

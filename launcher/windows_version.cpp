@@ -33,13 +33,8 @@ void detect_windows_version() {
     } else if (near(version, 6.2) || near(version, 6.3) || near(version, 10.0)) {
         state().new_windows = 1;
     } else {
-        ui::MessageBoxArgs box;
-        box.icon = art::msgbox_icon();
-        box.title = "[错误] :";
-        box.side_picture = art::msgbox_icon();
-        box.text = kUnsupportedText;
-        box.sound = art::alert_sound();
-        box.captions = &captions;
+        // No default button and no time-out: it waits for the player.
+        const ui::MessageBoxArgs box = alert_box("[错误] :", kUnsupportedText, captions);
         ui::message_box(box);
     }
 }

@@ -253,127 +253,54 @@ Ctl skin(Window* window) {
 
 // --- properties ------------------------------------------------------------
 
-Text text(Ctl c) {
+namespace {
+
+// A property of the control, or `fallback` for a control that is not there.
+template <typename T>
+T read(Ctl c, T Control::*field, T fallback = T()) {
     Control* k = control_of(c);
-    return k ? k->text : Text();
+    return k ? k->*field : fallback;
 }
-void set_text(Ctl c, const Text& t) {
+
+// Writes a property and lets the face show it; never raises an event.
+template <typename T>
+void write(Ctl c, T Control::*field, T value, Prop prop) {
     if (Control* k = control_of(c)) {
-        k->text = t;
-        notify(c.window, c.index, Prop::Text);
+        k->*field = std::move(value);
+        notify(c.window, c.index, prop);
     }
 }
-bool checked(Ctl c) {
-    Control* k = control_of(c);
-    return k && k->checked;
-}
-void set_checked(Ctl c, bool on) {
-    if (Control* k = control_of(c)) {
-        k->checked = on;
-        notify(c.window, c.index, Prop::Checked);
-    }
-}
-bool visible(Ctl c) {
-    Control* k = control_of(c);
-    return k && k->visible;
-}
-void set_visible(Ctl c, bool on) {
-    if (Control* k = control_of(c)) {
-        k->visible = on;
-        notify(c.window, c.index, Prop::Visible);
-    }
-}
-bool enabled(Ctl c) {
-    Control* k = control_of(c);
-    return k && k->enabled;
-}
-void set_enabled(Ctl c, bool on) {
-    if (Control* k = control_of(c)) {
-        k->enabled = on;
-        notify(c.window, c.index, Prop::Enabled);
-    }
-}
-int32_t color(Ctl c) {
-    Control* k = control_of(c);
-    return k ? k->color : 0;
-}
-void set_color(Ctl c, int32_t colour) {
-    if (Control* k = control_of(c)) {
-        k->color = colour;
-        notify(c.window, c.index, Prop::Color);
-    }
-}
-int opacity(Ctl c) {
-    Control* k = control_of(c);
-    return k ? k->opacity : 0;
-}
-void set_opacity(Ctl c, int value) {
-    if (Control* k = control_of(c)) {
-        k->opacity = std::clamp(value, 0, 255);
-        notify(c.window, c.index, Prop::Opacity);
-    }
-}
-int skin_draw_opacity(Window* window) {
-    Control* k = control_of(skin(window));
-    return k ? k->draw_opacity : 0;
-}
+
+}  // namespace
+
+Text text(Ctl c) { return read(c, &Control::text); }
+void set_text(Ctl c, const Text& t) { write(c, &Control::text, t, Prop::Text); }
+bool checked(Ctl c) { return read(c, &Control::checked); }
+void set_checked(Ctl c, bool on) { write(c, &Control::checked, on, Prop::Checked); }
+bool visible(Ctl c) { return read(c, &Control::visible); }
+void set_visible(Ctl c, bool on) { write(c, &Control::visible, on, Prop::Visible); }
+bool enabled(Ctl c) { return read(c, &Control::enabled); }
+void set_enabled(Ctl c, bool on) { write(c, &Control::enabled, on, Prop::Enabled); }
+int32_t color(Ctl c) { return read(c, &Control::color); }
+void set_color(Ctl c, int32_t colour) { write(c, &Control::color, colour, Prop::Color); }
+int opacity(Ctl c) { return read(c, &Control::opacity); }
+void set_opacity(Ctl c, int value) { write(c, &Control::opacity, std::clamp(value, 0, 255), Prop::Opacity); }
+int skin_draw_opacity(Window* window) { return read(skin(window), &Control::draw_opacity); }
 void set_skin_draw_opacity(Window* window, int value) {
-    Ctl c = skin(window);
-    if (Control* k = control_of(c)) {
-        k->draw_opacity = std::clamp(value, 0, 255);
-        notify(c.window, c.index, Prop::DrawOpacity);
-    }
+    write(skin(window), &Control::draw_opacity, std::clamp(value, 0, 255), Prop::DrawOpacity);
 }
-ByteView picture(Ctl c) {
-    Control* k = control_of(c);
-    return k ? k->picture : ByteView();
-}
-void set_picture(Ctl c, ByteView p) {
-    if (Control* k = control_of(c)) {
-        k->picture = p;
-        notify(c.window, c.index, Prop::Picture);
-    }
-}
-ByteView icon(Ctl c) {
-    Control* k = control_of(c);
-    return k ? k->icon : ByteView();
-}
-void set_icon(Ctl c, ByteView p) {
-    if (Control* k = control_of(c)) {
-        k->icon = p;
-        notify(c.window, c.index, Prop::Icon);
-    }
-}
-int position(Ctl c) {
-    Control* k = control_of(c);
-    return k ? k->pos : 0;
-}
+ByteView picture(Ctl c) { return read(c, &Control::picture); }
+void set_picture(Ctl c, ByteView p) { write(c, &Control::picture, p, Prop::Picture); }
+ByteView icon(Ctl c) { return read(c, &Control::icon); }
+void set_icon(Ctl c, ByteView p) { write(c, &Control::icon, p, Prop::Icon); }
+int position(Ctl c) { return read(c, &Control::pos); }
 void set_position(Ctl c, int p) {
-    if (Control* k = control_of(c)) {
-        k->pos = std::clamp(p, k->min, std::max(k->min, k->max));
-        notify(c.window, c.index, Prop::Position);
-    }
+    if (Control* k = control_of(c)) write(c, &Control::pos, std::clamp(p, k->min, std::max(k->min, k->max)), Prop::Position);
 }
-int left(Ctl c) {
-    Control* k = control_of(c);
-    return k ? k->x : 0;
-}
-int top(Ctl c) {
-    Control* k = control_of(c);
-    return k ? k->y : 0;
-}
-void set_left(Ctl c, int v) {
-    if (Control* k = control_of(c)) {
-        k->x = v;
-        notify(c.window, c.index, Prop::Geometry);
-    }
-}
-void set_top(Ctl c, int v) {
-    if (Control* k = control_of(c)) {
-        k->y = v;
-        notify(c.window, c.index, Prop::Geometry);
-    }
-}
+int left(Ctl c) { return read(c, &Control::x); }
+int top(Ctl c) { return read(c, &Control::y); }
+void set_left(Ctl c, int v) { write(c, &Control::x, v, Prop::Geometry); }
+void set_top(Ctl c, int v) { write(c, &Control::y, v, Prop::Geometry); }
 void combo_add(Ctl c, const Text& item) {
     if (Control* k = control_of(c)) {
         k->items.push_back(item);

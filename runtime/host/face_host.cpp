@@ -204,13 +204,22 @@ void tick_check(ui::Window* box) {
 }
 }  // namespace
 
-void press_box_button(int number, bool tick) {
-    queue([=] {
+namespace {
+// Acts on the innermost open message box, when there is one.
+void on_box(std::function<void(ui::Window*)> action) {
+    queue([action] {
         ui::Window* box = open_box();
         if (!box) {
             if (ui::on_fault) ui::on_fault("player: no message box is open");
             return;
         }
+        action(box);
+    });
+}
+}  // namespace
+
+void press_box_button(int number, bool tick) {
+    on_box([=](ui::Window* box) {
         if (tick) tick_check(box);
         ui::Ctl b = ui::ctl(box, ("button" + rt::int_to_text(number)).c_str());
         if (b) ui::player_click(*box, b.index);
@@ -218,12 +227,7 @@ void press_box_button(int number, bool tick) {
 }
 
 void close_box(bool tick) {
-    queue([=] {
-        ui::Window* box = open_box();
-        if (!box) {
-            if (ui::on_fault) ui::on_fault("player: no message box is open");
-            return;
-        }
+    on_box([=](ui::Window* box) {
         if (tick) tick_check(box);
         ui::player_close(*box);
     });

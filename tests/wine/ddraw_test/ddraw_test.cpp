@@ -151,7 +151,6 @@ struct TestWindow {
     TestWindow(int x, int y, int w, int h) {
         hwnd = CreateWindowExA(0, "VuqDdrawTest", "ddraw test", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
                                GetModuleHandleA(nullptr), nullptr);
-        SetForegroundWindow(hwnd);
         pump();
     }
     ~TestWindow() {
