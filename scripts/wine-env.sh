@@ -161,7 +161,15 @@ vuq__setup() {
     [ $rc = 0 ] && { vuq__ensure_prefix || rc=1; }
     # A server that stays for VUQ_WINE_IDLE seconds after its last program;
     # the answer is 2 when one is running already.
-    [ $rc = 0 ] && { wineserver -p"$VUQ_WINE_IDLE" {vuq_lock_fd}>&- || true; }
+    # Neither the server nor Wine's own background programs (started with the
+    # first program of a new server) may keep our caller's output open: ctest
+    # waits for the output of a test until every process holding it is gone.
+    if [ $rc = 0 ]; then
+        local serverlog=$VUQ_WINE_SESSION/wineserver.log
+        if wineserver -p"$VUQ_WINE_IDLE" </dev/null >>"$serverlog" 2>&1 {vuq_lock_fd}>&-; then
+            "$VUQ_WINE_LOADER" cmd /c exit </dev/null >>"$serverlog" 2>&1 {vuq_lock_fd}>&- || true
+        fi
+    fi
     touch "$VUQ_WINE_SESSION/last-use"
     exec {vuq_lock_fd}>&-
     return $rc

@@ -215,7 +215,8 @@ bool spots_match(const Shot& s, const std::vector<Spot>& spots) {
     return true;
 }
 
-// Waits (up to a few seconds: presenting runs on a thread of its own) until
+// Waits (up to 15 s: presenting runs on a thread of its own, and a busy
+// machine may take seconds to set OpenGL up for a new window) until
 // the window shows every spot, then reports the spots that differ.
 Shot expect_spots(HWND hwnd, const std::vector<Spot>& spots, const char* what, int line) {
     Shot s;
@@ -225,7 +226,7 @@ Shot expect_spots(HWND hwnd, const std::vector<Spot>& spots, const char* what, i
         s = capture(hwnd);
         if (spots_match(s, spots)) return s;
         Sleep(20);
-    } while (GetTickCount() - start < 5000);
+    } while (GetTickCount() - start < 15000);
     for (const Spot& p : spots) {
         if (s.at(p.x, p.y) == p.xrgb) continue;
         char buf[160];

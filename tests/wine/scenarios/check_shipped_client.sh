@@ -8,6 +8,8 @@
 #    and has no <compatibility> section.
 # Prints one line per finding; the exit code is 1 when any check failed.
 set -u
+# objdump's findings are parsed: untranslated, whatever the caller's locale.
+export LC_ALL=C LANGUAGE=
 if [ $# -lt 1 ]; then
     echo "usage: $0 VUQClient.exe [OBJDUMP]" >&2
     exit 2
