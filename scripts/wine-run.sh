@@ -41,8 +41,15 @@ if [ "$bits" = 64 ] && [ "$VUQ_WINE_BITS" = 32 ]; then
 fi
 
 limit=${VUQ_WINE_TIMEOUT:-120}
-timeout -k 10 "$limit" "$VUQ_WINE_LOADER" "$program" "$@"
+# The program's output goes through a file: Wine's own background programs
+# (services.exe and friends), which the program may start, live on after it
+# and would keep a pipe of ours open, and ctest waits for a test's output
+# until every process holding it is gone.
+out=$(mktemp "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+timeout -k 10 "$limit" "$VUQ_WINE_LOADER" "$program" "$@" </dev/null >"$out" 2>&1
 rc=$?
+cat "$out"
+rm -f "$out"
 if [ $rc = 124 ]; then
     echo "wine-run: $(basename "$program") still ran after $limit s: stopped" >&2
 fi
