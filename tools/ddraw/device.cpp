@@ -409,10 +409,18 @@ void Device::identify(DDDEVICEIDENTIFIER2* out) {
 }
 
 HRESULT Device::set_cooperative_level(HWND window, DWORD flags) {
+    if (window && !IsWindow(window)) return DDERR_INVALIDPARAMS;
+    // Naming the focus or device window alone leaves the level as it is.
+    if (!(flags & (DDSCL_NORMAL | DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN))) {
+        if (!(flags & (DDSCL_SETFOCUSWINDOW | DDSCL_SETDEVICEWINDOW))) return DDERR_INVALIDPARAMS;
+        EnterCriticalSection(&lock_);
+        if (window) window_ = window;
+        LeaveCriticalSection(&lock_);
+        return DD_OK;
+    }
     if ((flags & DDSCL_EXCLUSIVE) && !(flags & DDSCL_FULLSCREEN)) return DDERR_INVALIDPARAMS;
     if ((flags & DDSCL_FULLSCREEN) && !(flags & DDSCL_EXCLUSIVE)) return DDERR_INVALIDPARAMS;
     if ((flags & DDSCL_EXCLUSIVE) && !window) return DDERR_INVALIDPARAMS;
-    if (window && !IsWindow(window)) return DDERR_INVALIDPARAMS;
     EnterCriticalSection(&lock_);
     if (window) window_ = window;
     coop_flags_ = flags;

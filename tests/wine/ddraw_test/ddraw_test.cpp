@@ -647,6 +647,13 @@ void test_display_modes() {
     CHECK(only.size() == 3);
     for (const Mode& o : only) CHECK(o.w == 800 && o.h == 600);
 
+    // Naming the focus window keeps the full-screen level: the window still
+    // takes the size of the mode set afterwards.
+    OK(dd->SetCooperativeLevel(w.hwnd, DDSCL_SETFOCUSWINDOW));
+    OK(dd->SetDisplayMode(640, 480, 16));
+    CHECK(w.client().cx == 640 && w.client().cy == 480);
+    CHECK_HR(dd->SetCooperativeLevel(w.hwnd, DDSCL_FULLSCREEN), DDERR_INVALIDPARAMS);
+
     // The game's mode is a virtual one: the desktop keeps its own.
     const int screen_w = GetSystemMetrics(SM_CXSCREEN), screen_h = GetSystemMetrics(SM_CYSCREEN);
     OK(dd->SetDisplayMode(800, 600, 16));
