@@ -66,7 +66,11 @@ Text settings_read(const Text& file, const Text& section, const Text& key, const
     std::vector<char> buffer(kSettingsBufferSize);
     DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer.data(),
                                        kSettingsBufferSize, file.c_str());
-    return Text(buffer.data(), n);
+    // A value cut inside a double-byte character counts the dropped lead
+    // byte in `n` but leaves a zero there: the text ends at the first zero.
+    std::size_t length = 0;
+    while (length < n && buffer[length] != '\0') ++length;
+    return Text(buffer.data(), length);
 }
 
 bool settings_write(const Text& file, const Text& section, const Text& key, const Text& value) {

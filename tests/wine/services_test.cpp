@@ -233,6 +233,15 @@ TEST_F(Settings, LongValuesAreCutAtTheCap) {
     }
 }
 
+TEST_F(Settings, ValueCutInsideADoubleByteCharacterEndsBeforeIt) {
+    // 10238 bytes, then a two-byte character that the cap splits.
+    const Text value = Text(10238, 'a') + "啊" + "b";
+    ASSERT_TRUE(put_text(ini, "[S]\r\nk=" + value + "\r\n"));
+    const Text got = rt::settings_read(ini, "S", "k", "");
+    EXPECT_EQ(got, Text(10238, 'a'));
+    EXPECT_EQ(got.find('\0'), Text::npos);
+}
+
 TEST_F(Settings, WrittenValuesReadBack) {
     EXPECT_TRUE(rt::settings_write(ini, "Audio", "SoundVolume", "0.7"));
     EXPECT_TRUE(rt::settings_write(ini, "MultiPlayer", "Handle", "知道了"));
