@@ -607,12 +607,13 @@ TEST_F(KitTest, AMessageBoxIsModalAndAnswersItsButtons) {
     struct Case {
         const char* what;
         bool tick_check;
-        const char* button;   // null: Escape
+        const char* button;   // null: Escape; empty: Enter
         int result;
     } cases[] = {
         {"second button", false, "取消", 2},
         {"first button, check box ticked", true, "确定", -1},
         {"escape", false, nullptr, 0},
+        {"enter presses the default", false, "", 1},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -624,7 +625,9 @@ TEST_F(KitTest, AMessageBoxIsModalAndAnswersItsButtons) {
             main_enabled_meanwhile = IsWindowEnabled(top) != FALSE;
             if (!box) return;
             if (k.tick_check) SendMessageA(find_child_with_text(box, "VUQ.Check", check), BM_CLICK, 0, 0);
-            if (k.button) {
+            if (k.button && !*k.button) {
+                PostMessageA(box, WM_KEYDOWN, VK_RETURN, 1);
+            } else if (k.button) {
                 SendMessageA(find_child_with_text(box, "VUQ.Button", k.button), BM_CLICK, 0, 0);
             } else {
                 PostMessageA(box, WM_KEYDOWN, VK_ESCAPE, 1);
