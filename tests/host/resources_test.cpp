@@ -456,6 +456,39 @@ TEST(CarriedPayload, SetresIsAPaddedI386ConsoleProgram) {
     for (std::size_t i = end; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << "at " << i;
 }
 
+TEST(CarriedIcon, HoldsEverySizeWindowsShows) {
+    const Bytes b = bytes_of(rt::resource("app_icon"));
+    auto u16 = [&](std::size_t at) { return static_cast<unsigned>(b.at(at) | (b.at(at + 1) << 8)); };
+    auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
+    ASSERT_GE(b.size(), 6u);
+    EXPECT_EQ(u16(0), 0u);
+    EXPECT_EQ(u16(2), 1u) << "an icon, not a cursor";
+    ASSERT_EQ(u16(4), 5u);
+    const unsigned sizes[] = {16, 24, 32, 48, 256};
+    for (unsigned i = 0; i < 5; ++i) {
+        SCOPED_TRACE(sizes[i]);
+        const std::size_t entry = 6 + 16 * i;
+        EXPECT_EQ(b.at(entry) == 0 ? 256u : b.at(entry), sizes[i]);
+        EXPECT_EQ(u16(entry + 6), 32u);
+        const std::size_t size = u32(entry + 8), offset = u32(entry + 12);
+        ASSERT_LE(offset + size, b.size());
+        if (sizes[i] == 256) {
+            Decoded d = decode_png(Bytes(b.begin() + offset, b.begin() + offset + size));
+            EXPECT_EQ(d.width, 256);
+            continue;
+        }
+        // A 32-bit bitmap with its AND mask below it (Windows XP reads only these).
+        EXPECT_EQ(u32(offset), 40u);
+        EXPECT_EQ(u32(offset + 4), sizes[i]);
+        EXPECT_EQ(u32(offset + 8), 2 * sizes[i]);
+        EXPECT_EQ(u16(offset + 14), 32u);
+        const std::size_t mask_row = ((sizes[i] + 31) / 32) * 4;
+        EXPECT_EQ(size, 40 + sizes[i] * sizes[i] * 4 + mask_row * sizes[i]);
+        // The corners are transparent in the mask too.
+        EXPECT_NE(b.at(offset + 40 + sizes[i] * sizes[i] * 4) & 0x80, 0);
+    }
+}
+
 // --- the art generator ------------------------------------------------------------
 
 TEST(ArtGenerator, RegeneratesTheCommittedArtExactly) {

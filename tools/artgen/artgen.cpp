@@ -37,6 +37,9 @@ std::vector<AssetInfo> build_list() {
         {"cheats_icon", "cheats_icon.png", Kind::kPng, 282, 282},
         {"alert_sound", "alert_sound.wav", Kind::kWav, 0, 0},
         {"check_sound", "check_sound.wav", Kind::kWav, 0, 0},
+        // The program file's own icon: the launcher's icon at the sizes
+        // Windows shows (title bars, taskbar, Explorer).
+        {"app_icon", "app_icon.ico", Kind::kIco, 256, 256},
     };
     v.insert(v.end(), rest.begin(), rest.end());
     return v;
@@ -88,6 +91,15 @@ Bytes make(const std::string& name) {
             return checked_size(encode_wav(2, kCheckRate, check_blip(),
                                            {{"INAM", "VUQ check"}, {"ISFT", "VUQ Client art builder"}}),
                                 129130, name);
+        }
+        if (a.kind == Kind::kIco) {
+            std::vector<IconImage> images;
+            for (int size : {16, 24, 32, 48, 256}) {
+                Canvas c(size, size);
+                draw_msgbox_icon(c);
+                images.push_back({size, c.rgba8()});
+            }
+            return encode_ico(images);
         }
         Canvas c(a.width, a.height);
         draw(name, c);

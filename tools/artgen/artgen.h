@@ -10,13 +10,13 @@
 
 namespace artgen {
 
-enum class Kind { kPng, kJpeg, kWav };
+enum class Kind { kPng, kJpeg, kWav, kIco };
 
 struct AssetInfo {
     std::string name;   // the catalogue name of the carried resource
     std::string file;   // the file name in resources/art/
     Kind kind;
-    int width, height;  // pictures only
+    int width, height;  // pictures only (an icon: its largest image)
 };
 
 // Every asset the generator makes, in a fixed order.

@@ -119,4 +119,64 @@ Bytes encode_wav(int channels, int rate, const std::vector<std::int16_t>& sample
     return out;
 }
 
+Bytes encode_ico(const std::vector<IconImage>& images) {
+    std::vector<Bytes> data;
+    for (const IconImage& im : images) {
+        const int n = im.size;
+        if (n >= 256) {
+            data.push_back(encode_png(n, n, im.rgba));
+            continue;
+        }
+        Bytes b;
+        const int mask_stride = ((n + 31) / 32) * 4;
+        put32(b, 40);                      // BITMAPINFOHEADER
+        put32(b, static_cast<std::uint32_t>(n));
+        put32(b, static_cast<std::uint32_t>(2 * n));   // colour rows and mask rows
+        put16(b, 1);
+        put16(b, 32);
+        put32(b, 0);                       // BI_RGB
+        put32(b, static_cast<std::uint32_t>(n * n * 4 + mask_stride * n));
+        put32(b, 0);
+        put32(b, 0);
+        put32(b, 0);
+        put32(b, 0);
+        for (int y = n - 1; y >= 0; --y) {   // bottom-up, BGRA
+            for (int x = 0; x < n; ++x) {
+                const std::uint8_t* p = &im.rgba[static_cast<std::size_t>((y * n + x) * 4)];
+                b.push_back(p[2]);
+                b.push_back(p[1]);
+                b.push_back(p[0]);
+                b.push_back(p[3]);
+            }
+        }
+        for (int y = n - 1; y >= 0; --y) {   // AND mask: 1 where transparent
+            Bytes row(static_cast<std::size_t>(mask_stride), 0);
+            for (int x = 0; x < n; ++x)
+                if (im.rgba[static_cast<std::size_t>((y * n + x) * 4 + 3)] == 0)
+                    row[static_cast<std::size_t>(x / 8)] |= static_cast<std::uint8_t>(0x80 >> (x % 8));
+            b.insert(b.end(), row.begin(), row.end());
+        }
+        data.push_back(b);
+    }
+    Bytes out;
+    put16(out, 0);
+    put16(out, 1);   // an icon
+    put16(out, static_cast<unsigned>(images.size()));
+    std::uint32_t offset = static_cast<std::uint32_t>(6 + 16 * images.size());
+    for (std::size_t i = 0; i < images.size(); ++i) {
+        const int n = images[i].size;
+        out.push_back(static_cast<std::uint8_t>(n >= 256 ? 0 : n));
+        out.push_back(static_cast<std::uint8_t>(n >= 256 ? 0 : n));
+        out.push_back(0);   // no palette
+        out.push_back(0);
+        put16(out, 1);
+        put16(out, 32);
+        put32(out, static_cast<std::uint32_t>(data[i].size()));
+        put32(out, offset);
+        offset += static_cast<std::uint32_t>(data[i].size());
+    }
+    for (const Bytes& d : data) out.insert(out.end(), d.begin(), d.end());
+    return out;
+}
+
 }  // namespace artgen
