@@ -246,6 +246,43 @@ Text ini_value(const Text& file, const Text& section, const Text& key, const Tex
     return Text(buffer.data(), n);
 }
 
+std::vector<Text> ini_sections(const Text& file) {
+    std::vector<Text> out;
+    for (Text line : lines_of(read_file(file))) {
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == Text::npos || line[first] != '[') continue;
+        const size_t end = line.find(']', first);
+        if (end != Text::npos) out.push_back(line.substr(first + 1, end - first - 1));
+    }
+    return out;
+}
+
+std::vector<Text> ini_section(const Text& file, const Text& section) {
+    std::vector<char> buffer(32768);
+    DWORD n = GetPrivateProfileSectionA(section.c_str(), buffer.data(), DWORD(buffer.size()), file.c_str());
+    std::vector<Text> out;
+    for (DWORD at = 0; at < n && buffer[at];) {
+        Text line(&buffer[at]);
+        at += DWORD(line.size()) + 1;
+        out.push_back(line);
+    }
+    return out;
+}
+
+std::optional<Text> carried(const Text& program, const Text& name) {
+    HMODULE m = LoadLibraryExA(program.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+    if (!m) return std::nullopt;
+    std::optional<Text> out;
+    if (HRSRC r = FindResourceA(m, name.c_str(), MAKEINTRESOURCEA(10) /* RT_RCDATA */)) {
+        const DWORD size = SizeofResource(m, r);
+        HGLOBAL g = LoadResource(m, r);
+        const void* data = g ? LockResource(g) : nullptr;
+        if (data) out = Text(static_cast<const char*>(data), size);
+    }
+    FreeLibrary(m);
+    return out;
+}
+
 // --- registry -----------------------------------------------------------------
 
 std::optional<Text> reg_text(HKEY root, const Text& key, const Text& value) {
@@ -261,6 +298,21 @@ std::optional<Text> reg_text(HKEY root, const Text& key, const Text& value) {
     }
     RegCloseKey(k);
     return out;
+}
+
+bool reg_set_text(HKEY root, const Text& key, const Text& value, const Text& data) {
+    HKEY k = nullptr;
+    if (RegCreateKeyExA(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) != ERROR_SUCCESS)
+        return false;
+    LONG r = RegSetValueExA(k, value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                            DWORD(data.size() + 1));
+    RegCloseKey(k);
+    return r == ERROR_SUCCESS;
+}
+
+bool reg_delete_key(HKEY root, const Text& key) {
+    const LONG r = RegDeleteKeyA(root, key.c_str());
+    return r == ERROR_SUCCESS || r == ERROR_FILE_NOT_FOUND;
 }
 
 bool reg_delete(HKEY root, const Text& key, const Text& value) {
@@ -369,6 +421,56 @@ HWND Client::wait_window(const Text& title, bool prefix, DWORD ms) const {
         },
         ms);
     return found;
+}
+
+HWND Client::wait_window_with(const char* cls, const Text& t, DWORD ms) const {
+    HWND found = nullptr;
+    wait_until(
+        [&] {
+            for (HWND h : windows())
+                if (child_with_text(h, cls, t)) {
+                    found = h;
+                    return true;
+                }
+            return false;
+        },
+        ms);
+    return found;
+}
+
+// --- every program's windows -----------------------------------------------------
+
+namespace {
+
+BOOL CALLBACK list_top(HWND h, LPARAM lp) {
+    auto* out = reinterpret_cast<std::vector<TopWindow>*>(lp);
+    TopWindow w;
+    w.handle = h;
+    GetWindowThreadProcessId(h, &w.pid);
+    w.cls = class_of(h);
+    char buffer[512];
+    int n = GetWindowTextA(h, buffer, sizeof buffer);
+    w.title.assign(buffer, size_t(std::max(n, 0)));
+    w.visible = IsWindowVisible(h) != FALSE;
+    out->push_back(w);
+    return TRUE;
+}
+
+}  // namespace
+
+std::vector<TopWindow> top_windows() {
+    std::vector<TopWindow> out;
+    EnumWindows(list_top, reinterpret_cast<LPARAM>(&out));
+    return out;
+}
+
+Text describe(const std::vector<TopWindow>& windows) {
+    Text out;
+    for (const TopWindow& w : windows) {
+        if (!out.empty()) out += "; ";
+        out += w.cls + " '" + w.title + "' (" + std::to_string(w.pid) + (w.visible ? "" : ", hidden") + ")";
+    }
+    return out.empty() ? Text("none") : out;
 }
 
 // --- windows and controls -----------------------------------------------------
@@ -494,6 +596,11 @@ bool press(HWND box, const Text& caption) { return click(child_with_text(box, "V
 
 bool tick(HWND box) { return click(child_with_text(box, "VUQ.Check", "")); }
 
+bool settled(HWND h, DWORD ms) {
+    DWORD_PTR r = 0;
+    return h && SendMessageTimeoutA(h, WM_NULL, 0, 0, SMTO_NORMAL, ms, &r) != 0;
+}
+
 bool close(HWND h) { return h && PostMessageA(h, WM_CLOSE, 0, 0); }
 
 bool alt_f4(HWND h) {
@@ -501,6 +608,38 @@ bool alt_f4(HWND h) {
     const LPARAM alt = LPARAM(1) << 29;   // the context code: Alt is held
     return h && PostMessageA(h, WM_SYSKEYDOWN, VK_F4, 1 | LPARAM(scan << 16) | alt) &&
            PostMessageA(h, WM_SYSKEYUP, VK_F4, 1 | LPARAM(scan << 16) | alt | (LPARAM(1) << 30) | (LPARAM(1) << 31));
+}
+
+Sending::Sending(HWND h, UINT msg, WPARAM wp, const Text& t, bool with_text)
+    : h_(h), msg_(msg), wp_(wp), text_(t), with_text_(with_text) {
+    thread_ = CreateThread(nullptr, 0, run, this, 0, nullptr);
+}
+
+Sending::~Sending() {
+    if (!thread_) return;
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+}
+
+DWORD WINAPI Sending::run(void* self) {
+    auto* s = static_cast<Sending*>(self);
+    const LPARAM lp = s->with_text_ ? reinterpret_cast<LPARAM>(s->text_.c_str()) : 0;
+    DWORD_PTR r = 0;
+    s->ok_ = SendMessageTimeoutA(s->h_, s->msg_, s->wp_, lp, SMTO_NORMAL, 60000, &r) != 0;
+    s->result_ = static_cast<LRESULT>(r);
+    return 0;
+}
+
+std::unique_ptr<Sending> Sending::text(HWND h, const Text& t) {
+    return std::unique_ptr<Sending>(new Sending(h, WM_SETTEXT, 0, t, true));
+}
+
+std::unique_ptr<Sending> Sending::pick(HWND h, int index) {
+    return std::unique_ptr<Sending>(new Sending(h, CB_SETCURSEL, WPARAM(index), "", false));
+}
+
+bool Sending::answered(DWORD ms) {
+    return thread_ && WaitForSingleObject(thread_, ms) == WAIT_OBJECT_0 && ok_;
 }
 
 // --- screenshots --------------------------------------------------------------

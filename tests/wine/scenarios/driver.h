@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,10 +42,20 @@ bool remove_tree(const Text& path);
 std::vector<Text> lines_of(const Text& text);
 // A value of a settings file as the system reads it; `def` when missing.
 Text ini_value(const Text& file, const Text& section, const Text& key, const Text& def = "<missing>");
+// The section names of a settings file, in the order they appear.
+std::vector<Text> ini_sections(const Text& file);
+// The "key=value" lines of a section as the system reads them.
+std::vector<Text> ini_section(const Text& file, const Text& section);
+// A resource that a program carries (RCDATA, by name): its bytes, or
+// nothing when the program or the resource is missing.
+std::optional<Text> carried(const Text& program, const Text& name);
 
 // --- registry -----------------------------------------------------------------
 std::optional<Text> reg_text(HKEY root, const Text& key, const Text& value);
+bool reg_set_text(HKEY root, const Text& key, const Text& value, const Text& data);
 bool reg_delete(HKEY root, const Text& key, const Text& value);
+// Deletes a key that has no keys below it; true when it is gone.
+bool reg_delete_key(HKEY root, const Text& key);
 
 // --- the programs under test ------------------------------------------------------
 struct Programs {
@@ -102,11 +113,28 @@ class Client {
     // Its visible top-level window whose title is `title` (or begins with it
     // when `prefix`), waiting at most `ms`; null when none came.
     HWND wait_window(const Text& title, bool prefix = false, DWORD ms = kPatience) const;
+    // Its visible top-level window holding a kit control of class `cls`
+    // whose text begins with `text` (a box without a title, by its message),
+    // waiting at most `ms`; null when none came.
+    HWND wait_window_with(const char* cls, const Text& text, DWORD ms = kPatience) const;
 
   private:
     HANDLE process_ = nullptr;
     DWORD pid_ = 0;
 };
+
+// --- every program's windows -----------------------------------------------------
+struct TopWindow {
+    HWND handle = nullptr;
+    DWORD pid = 0;
+    Text cls, title;
+    bool visible = false;
+};
+// The top-level windows of every program of this Wine session, hidden ones
+// too.
+std::vector<TopWindow> top_windows();
+// What a list of windows says, one "class 'title' (pid)" each, for messages.
+Text describe(const std::vector<TopWindow>& windows);
 
 // --- windows and controls -----------------------------------------------------
 // The control of a kit window by its layout's control name (control id =
@@ -145,8 +173,43 @@ int opacity_of(HWND h);
 bool press(HWND box, const Text& caption);
 bool tick(HWND box);
 
+// Waits until the thread of the launcher that owns `h` takes its messages
+// again: what it was busy with when the window showed (the window's
+// created handler, say) is done. False when it did not within `ms`.
+bool settled(HWND h, DWORD ms = kPatience);
+
 bool close(HWND h);    // WM_CLOSE, as the title bar's close button
 bool alt_f4(HWND h);   // Alt+F4 on the window
+
+// A message sent from a thread of its own, for an action that the launcher
+// answers only once it is done with it: a box it opens waits for a press,
+// a program it starts is waited for. The scenario goes on meanwhile (and
+// presses the box); answered() waits for the launcher's answer.
+class Sending {
+  public:
+    Sending(const Sending&) = delete;
+    Sending& operator=(const Sending&) = delete;
+    ~Sending();   // waits for the answer (the send itself gives up after a minute)
+    // WM_SETTEXT: as set_text, the player pastes `t` over the box's text.
+    static std::unique_ptr<Sending> text(HWND h, const Text& t);
+    // CB_SETCURSEL: as pick, the player picks item `index`.
+    static std::unique_ptr<Sending> pick(HWND h, int index);
+    // True once the launcher has answered, waiting at most `ms`.
+    bool answered(DWORD ms = kPatience);
+    LRESULT result() const { return result_; }
+
+  private:
+    Sending(HWND h, UINT msg, WPARAM wp, const Text& t, bool with_text);
+    static DWORD WINAPI run(void* self);
+    HWND h_;
+    UINT msg_;
+    WPARAM wp_;
+    Text text_;
+    bool with_text_;
+    LRESULT result_ = 0;
+    bool ok_ = false;
+    HANDLE thread_ = nullptr;
+};
 
 // --- screenshots --------------------------------------------------------------
 struct Shot {

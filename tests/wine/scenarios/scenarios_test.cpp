@@ -8,8 +8,10 @@
 //   VUQ_CLIENT_EXE, VUQ_SYRINGE_EXE, VUQ_GAME_EXE   the programs
 //   VUQ_GAMES       where the game folders are laid out
 //   VUQ_ARTIFACTS   where the screenshots are kept
+//   VUQ_DDRAW_DLL   the renderer library the launcher's build made
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "driver.h"
@@ -23,6 +25,15 @@ const char kMainTitle[] = "VUQ Client";
 const char kFatalTitle[] = "[致命错误] :没有找到文件";
 const char kLayers[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 const char kPlainIni[] = "[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n";
+// The hidden phrases of the command box.
+const char kThemePhrase[] = "Harbor Lights Glow!";
+const char kNormalPhrase[] = "Quiet Path Open!";
+const char kCheatPhrase[] = "We Can Build!";
+const char kRulesPhrase[] = "Bend Every Guide!";
+// The titles of the launcher's other windows.
+const char kOptionsTitle[] = "快速输入";
+const char kCheatsTitle[] = "内挂";
+const char kRulesTitle[] = "修改INI";
 
 // How long a check waits for the launcher to get somewhere it should.
 constexpr DWORD kSoon = 8000;
@@ -110,10 +121,41 @@ class Scenario : public ::testing::Test {
         drive::wait_until([&] { return ini("Launch.conf", "transparent") != "<missing>"; }, kSoon);
     }
 
-    HWND c(const char* name) {
-        HWND h = drive::control(main, "main", name);
-        EXPECT_NE(h, nullptr) << "no control " << name << " in the main window";
+    HWND c(const char* name) { return in(main, "main", name); }
+
+    // A control of another of the launcher's windows, by its layout name.
+    HWND in(HWND window, const char* layout, const char* name) {
+        HWND h = drive::control(window, layout, name);
+        EXPECT_NE(h, nullptr) << "no control " << name << " in the window of layout " << layout;
         return h;
+    }
+
+    // Presses `more` for the wide layout, where the command box is.
+    void widen() {
+        ASSERT_TRUE(drive::click(c("more")));
+        ASSERT_EQ(becomes<int>([&] { return int(drive::size_of(main).cx); }, 480), 480);
+    }
+
+    // Clicks a check box until it shows `on`.
+    void set_tick(HWND box, bool on) {
+        if (drive::checked(box) == on) return;
+        ASSERT_TRUE(drive::click(box));
+        EXPECT_TRUE(drive::wait_until([&] { return drive::checked(box) == on; }, kSoon)) << "the click did not take";
+    }
+
+    // Another window of the launcher by its title, once the launcher is done
+    // setting it up; null when none came.
+    HWND opened(const Text& title, DWORD ms = kSoon) {
+        HWND h = client.wait_window(title, false, ms);
+        if (h) {
+            EXPECT_TRUE(drive::settled(h)) << "'" << title << "' came, but the launcher stays busy";
+        }
+        return h;
+    }
+
+    // Waits until a window has gone.
+    static bool gone(HWND h, DWORD ms = kSoon) {
+        return drive::wait_until([&] { return !IsWindow(h); }, ms);
     }
 
     Text ini(const char* section, const char* key) { return folder.ini(section, key); }
@@ -467,6 +509,496 @@ TEST_F(Scenario, CompatibilityModeGoesThroughTheRegistry) {
     EXPECT_TRUE(drive::checked(c("nai_comp")));
     EXPECT_FALSE(drive::checked(w95));
     close_main();
+}
+
+// --- the hidden phrases -------------------------------------------------------------------
+
+TEST_F(Scenario, HiddenPhrasesTurnTheThemeOnAndStoreTheNormalLook) {
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    const Shot plain = drive::capture_settled(main);
+    EXPECT_FALSE(drive::looks_blank(plain)) << colours_of(plain);
+
+    // The theme phrase, typed key by key: its last key brings the credits.
+    HWND cmd = c("cmd");
+    ASSERT_TRUE(drive::type(cmd, kThemePhrase));
+    HWND credits = opened("你发现了一个彩蛋:");
+    ASSERT_NE(credits, nullptr) << "no credits box";
+    HWND meow = drive::child_with_text(credits, "VUQ.Button", "喵喵喵");
+    ASSERT_NE(meow, nullptr);
+    EXPECT_EQ(drive::text(meow), "喵喵喵 (10秒)") << "the one button counts down from ten";
+    EXPECT_NE(drive::child_with_text(credits, "VUQ.Label", "VUQ 模组制作组"), nullptr);
+    EXPECT_EQ(drive::child_with_text(credits, "VUQ.Check", ""), nullptr);
+    EXPECT_FALSE(IsWindowEnabled(main)) << "the main window waits for the box";
+    // Everything happens before the box shows.
+    EXPECT_EQ(ini("Launch.conf", "Other"), "UnNormal");
+    EXPECT_EQ(drive::text(cmd), "") << "the phrase is taken out of the box";
+    EXPECT_EQ(drive::size_of(main).cx, 480);
+    const Shot box = drive::capture_settled(credits);
+    const Text box_kept = drive::keep(box, "credits-box.png");
+    EXPECT_FALSE(box_kept.empty());
+    EXPECT_FALSE(drive::looks_blank(box)) << colours_of(box) << ", kept as " << box_kept;
+    ASSERT_TRUE(drive::press(credits, "喵喵喵"));
+    EXPECT_TRUE(gone(credits)) << "the box stayed";
+
+    EXPECT_TRUE(drive::wait_until([&] { return IsWindowEnabled(main) != FALSE; }, kSoon));
+    EXPECT_EQ(drive::size_of(main).cx, 480) << "the wide layout in the theme look";
+    EXPECT_EQ(drive::size_of(main).cy, 360);
+    EXPECT_EQ(drive::text(cmd), "");
+    EXPECT_TRUE(drive::checked(c("full_scr"))) << "an empty command text means full screen";
+    EXPECT_FALSE(drive::checked(c("win_scr")));
+    // The launcher rests three seconds after the box; the theme recolours
+    // the texts every second meanwhile.
+    Sleep(3200);
+    const Shot theme = drive::capture_settled(main);
+    const Text theme_kept = drive::keep(theme, "theme-phrase-window.png");
+    EXPECT_FALSE(theme_kept.empty());
+    EXPECT_FALSE(drive::looks_blank(theme)) << colours_of(theme) << ", kept as " << theme_kept;
+    const double differ = theme.difference(plain);
+    EXPECT_GT(differ, 0.25) << "only " << int(differ * 100) << "% of the pixels changed with the theme";
+
+    // The normal phrase: stored at once, the box says so, the phrase stays in
+    // the command box until the box has gone.
+    ASSERT_TRUE(drive::type(cmd, kNormalPhrase));
+    HWND restored = client.wait_window_with("VUQ.Label", "已恢复", kSoon);
+    ASSERT_NE(restored, nullptr) << "no box";
+    char title[64] = "?";
+    GetWindowTextA(restored, title, sizeof title);
+    EXPECT_STREQ(title, "") << "this box has no title";
+    EXPECT_NE(drive::child_with_text(restored, "VUQ.Button", "喵喵喵 (3秒)"), nullptr);
+    EXPECT_EQ(ini("Launch.conf", "Other"), "Normal");
+    EXPECT_EQ(drive::text(cmd), kNormalPhrase) << "kept while the box is open";
+    ASSERT_TRUE(drive::press(restored, "喵喵喵"));
+    EXPECT_TRUE(gone(restored));
+    EXPECT_EQ(becomes<Text>([&] { return drive::text(cmd); }, ""), "");
+    EXPECT_EQ(ini("Launch.conf", "Other"), "Normal");
+    EXPECT_EQ(drive::size_of(main).cx, 480);
+    close_main();
+}
+
+// --- the launch-options window ----------------------------------------------------------
+
+TEST_F(Scenario, LaunchOptionsRewriteTheCommandText) {
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    HWND cmd = c("cmd");
+    const char* const kBoxes[] = {"选择框EX1", "选择框EX2", "选择框EX3"};   // -nologo, -speedcontrol, -log
+    const struct {
+        const char* cmd;
+        bool found[3];   // ticked when the window opens
+        bool want[3];    // as the player leaves them
+        bool apply;      // false: closed by the title bar
+        const char* result;
+    } cases[] = {
+        {"a -LOG b", {false, false, true}, {false, false, true}, true, "a b -log"},
+        {"a -LOG b", {false, false, true}, {false, false, false}, true, "a b"},
+        {"x -log -log y -log", {false, false, true}, {false, false, true}, true, "x y -log"},
+        {"q -logfile", {false, false, true}, {false, false, false}, true, "qfile"},
+        {"-NOLOGO x-speedcontrolled", {true, true, false}, {true, true, false}, true,
+         "-NOLOGO x-speedcontrolled -nologo -speedcontrol"},
+        {"", {false, false, false}, {true, true, true}, true, " -nologo -speedcontrol -log"},
+        {"a -LOG b", {false, false, true}, {true, true, false}, false, "a -LOG b"},
+    };
+    bool first = true;
+    for (const auto& k : cases) {
+        SCOPED_TRACE(Text("command text '") + k.cmd + "'" + (k.apply ? "" : ", closed"));
+        ASSERT_TRUE(drive::set_text(cmd, k.cmd));
+        ASSERT_EQ(becomes<Text>([&] { return drive::text(cmd); }, k.cmd), k.cmd);
+        ASSERT_TRUE(drive::click(c("按钮EX1")));
+        HWND options = opened(kOptionsTitle);
+        ASSERT_NE(options, nullptr) << "the options window did not open";
+        if (first) {
+            first = false;
+            EXPECT_EQ(drive::size_of(options).cx, 240);
+            EXPECT_EQ(drive::size_of(options).cy, 360);
+            for (const char* name : {"按钮EX2", "按钮EX3", "选择框EX4", "图片框EX1"})
+                EXPECT_FALSE(drive::shown(in(options, "options", name))) << name << " belongs to the theme look";
+            const Shot shot = drive::capture_settled(options);
+            const Text kept = drive::keep(shot, "options-window.png");
+            EXPECT_FALSE(drive::looks_blank(shot)) << colours_of(shot) << ", kept as " << kept;
+        }
+        for (int i = 0; i < 3; ++i) {
+            HWND box = in(options, "options", kBoxes[i]);
+            EXPECT_EQ(drive::checked(box), k.found[i]) << kBoxes[i] << " when the window opened";
+            ASSERT_NO_FATAL_FAILURE(set_tick(box, k.want[i]));
+        }
+        ASSERT_TRUE(k.apply ? drive::click(in(options, "options", "按钮EX1")) : drive::close(options));
+        EXPECT_TRUE(gone(options)) << "the options window stayed";
+        EXPECT_EQ(becomes<Text>([&] { return drive::text(cmd); }, k.result), k.result);
+        EXPECT_EQ(client.windows().size(), 1u) << "no box";
+    }
+    EXPECT_EQ(ini("Launch.conf", "Other"), "<missing>") << "applying in the normal look stores no look";
+    close_main();
+}
+
+TEST_F(Scenario, ThemeLaunchOptionsReachTheHiddenTools) {
+    ASSERT_NO_FATAL_FAILURE(lay_out("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n"
+                                    "[Launch.conf]\r\nOther=UnNormal\r\ncmd=-win -log\r\n"));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    HWND cmd = c("cmd");
+    EXPECT_EQ(drive::text(cmd), "-win -log");
+    ASSERT_TRUE(drive::click(c("按钮EX1")));
+    HWND options = opened(kOptionsTitle);
+    ASSERT_NE(options, nullptr) << "the options window did not open";
+    EXPECT_EQ(drive::size_of(options).cx, 214);
+    EXPECT_EQ(drive::size_of(options).cy, 300);
+    const struct {
+        const char* name;
+        const char* caption;
+    } extras[] = {{"按钮EX2", "内挂"}, {"按钮EX3", "自定义"}, {"选择框EX4", "彩蛋模式"}};
+    for (const auto& e : extras) {
+        HWND h = in(options, "options", e.name);
+        EXPECT_TRUE(drive::shown(h)) << e.caption;
+        EXPECT_EQ(drive::text(h), e.caption);
+    }
+    EXPECT_TRUE(drive::checked(in(options, "options", "选择框EX4")));
+    EXPECT_TRUE(drive::checked(in(options, "options", "选择框EX3"))) << "-log is in the command text";
+    EXPECT_FALSE(drive::checked(in(options, "options", "选择框EX1")));
+    EXPECT_FALSE(drive::shown(in(options, "options", "图片框EX1")));
+    const Shot shot = drive::capture_settled(options);
+    const Text kept = drive::keep(shot, "options-theme-window.png");
+    EXPECT_FALSE(kept.empty());
+    EXPECT_FALSE(drive::looks_blank(shot)) << colours_of(shot) << ", kept as " << kept;
+
+    // Each tool button opens its tool through the command box, which holds
+    // nothing while the tool is open and the player's text afterwards.
+    const struct {
+        const char* button;
+        const char* title;
+    } tools[] = {{"按钮EX3", kRulesTitle}, {"按钮EX2", kCheatsTitle}};
+    for (const auto& t : tools) {
+        SCOPED_TRACE(t.title);
+        ASSERT_TRUE(drive::click(in(options, "options", t.button)));
+        HWND tool = opened(t.title);
+        ASSERT_NE(tool, nullptr) << "the tool did not open";
+        EXPECT_EQ(drive::text(cmd), "");
+        EXPECT_FALSE(IsWindowEnabled(options)) << "the tool waits to be closed";
+        ASSERT_TRUE(drive::close(tool));
+        EXPECT_TRUE(gone(tool));
+        EXPECT_EQ(becomes<Text>([&] { return drive::text(cmd); }, "-win -log"), "-win -log");
+        EXPECT_TRUE(IsWindow(options)) << "the options window stays open";
+    }
+
+    // Without the theme tick, applying stores the normal look first.
+    HWND theme_tick = in(options, "options", "选择框EX4");
+    ASSERT_NO_FATAL_FAILURE(set_tick(theme_tick, false));
+    ASSERT_TRUE(drive::click(in(options, "options", "按钮EX1")));
+    HWND restored = client.wait_window_with("VUQ.Label", "已恢复", kSoon);
+    ASSERT_NE(restored, nullptr) << "no box";
+    EXPECT_EQ(ini("Launch.conf", "Other"), "Normal");
+    ASSERT_TRUE(drive::press(restored, "喵喵喵"));
+    EXPECT_TRUE(gone(restored));
+    EXPECT_TRUE(gone(options)) << "closed after applying";
+    EXPECT_EQ(becomes<Text>([&] { return drive::text(cmd); }, "-win -log"), "-win -log");
+    EXPECT_EQ(ini("Launch.conf", "Other"), "Normal");
+    close_main();
+}
+
+// --- the rule tools ---------------------------------------------------------------------------
+
+TEST_F(Scenario, CheatEditorWritesWarnsAndClears) {
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    ASSERT_TRUE(drive::type(c("cmd"), kCheatPhrase));
+    HWND cheats = opened(kCheatsTitle);
+    ASSERT_NE(cheats, nullptr) << "no cheat editor";
+    EXPECT_EQ(drive::text(c("cmd")), "");
+    EXPECT_FALSE(IsWindowEnabled(main)) << "the editor waits to be closed";
+    EXPECT_EQ(drive::opacity_of(cheats), 230);
+    auto k = [&](const char* name) { return in(cheats, "cheats", name); };
+    // Nothing stored yet: the defaults.
+    const struct {
+        const char* box;
+        const char* shown;
+    } defaults[] = {{"speed", ".7"}, {"money", "30"}, {"techlv", "0"}};
+    for (const auto& d : defaults) EXPECT_EQ(drive::text(k(d.box)), d.shown) << d.box;
+    for (const char* box : {"Radar", "Satellite", "MCV"}) EXPECT_FALSE(drive::checked(k(box))) << box;
+    const Shot shot = drive::capture_settled(cheats);
+    const Text kept = drive::keep(shot, "cheat-editor.png");
+    EXPECT_FALSE(drive::looks_blank(shot)) << colours_of(shot) << ", kept as " << kept;
+
+    // Too much in the queue: one warning, which waits for its button.
+    HWND money = k("money");
+    auto paste = drive::Sending::text(money, "1000");
+    HWND warning = client.wait_window("[错误] :", false, kSoon);
+    ASSERT_NE(warning, nullptr) << "no warning";
+    EXPECT_NE(drive::child_with_text(warning, "VUQ.Label", "此处不应大于999"), nullptr);
+    EXPECT_NE(drive::child_with_text(warning, "VUQ.Button", "知道啦 ("), nullptr) << "its button counts down";
+    EXPECT_FALSE(paste->answered(300)) << "the paste is not over while the warning is open";
+    ASSERT_TRUE(drive::press(warning, "知道啦"));
+    EXPECT_TRUE(paste->answered()) << "the launcher did not finish the paste";
+    EXPECT_TRUE(gone(warning));
+    EXPECT_EQ(client.wait_window("[错误] :", false, 500), nullptr) << "only one check fails for 1000";
+    EXPECT_EQ(drive::text(money), "1000") << "the warning keeps what was typed";
+
+    ASSERT_NO_FATAL_FAILURE(set_tick(k("MCV"), true));
+    ASSERT_NO_FATAL_FAILURE(set_tick(k("选择框EX2"), true));
+    EXPECT_FALSE(folder.has("Cheats.ini")) << "written only by 应用";
+    ASSERT_TRUE(drive::click(k("apply")));
+    const Text cheats_ini = folder.at("Cheats.ini");
+    EXPECT_TRUE(drive::wait_until([&] { return drive::ini_value(cheats_ini, "General", "MaximumQueuedObjects") != "<missing>"; },
+                                  kSoon))
+        << "no Cheats.ini: " << folder.read("Cheats.ini");
+    EXPECT_EQ(drive::ini_sections(cheats_ini),
+              (std::vector<Text>{"SuperWeaponTypes", "GiftMCV", "GAPOWR", "NAPOWR", "YAPOWR", "General"}))
+        << folder.read("Cheats.ini");
+    EXPECT_EQ(drive::ini_value(cheats_ini, "SuperWeaponTypes", "+"), "GiftMCV");
+    EXPECT_EQ(drive::ini_value(cheats_ini, "GiftMCV", "Deliver.Types"), "GACNST,NACNST,YACNST");
+    for (const char* plant : {"GAPOWR", "NAPOWR", "YAPOWR"}) {
+        EXPECT_EQ(drive::ini_value(cheats_ini, plant, "SuperWeapon"), "GiftMCV") << plant;
+        EXPECT_EQ(drive::ini_value(cheats_ini, plant, "Radar"), "<missing>") << plant << ": not ticked";
+    }
+    EXPECT_EQ(drive::ini_value(cheats_ini, "General", "MaximumQueuedObjects"), "1000");
+    EXPECT_EQ(drive::ini_value(cheats_ini, "General", "BuildSpeed"), "<missing>") << "not ticked";
+
+    // 清除 deletes the file and puts other numbers in.
+    ASSERT_TRUE(drive::click(k("clear")));
+    EXPECT_TRUE(drive::wait_until([&] { return !folder.has("Cheats.ini"); }, kSoon)) << "Cheats.ini stayed";
+    const struct {
+        const char* box;
+        const char* shown;
+    } cleared[] = {{"money", "10000"}, {"unit", "10"}, {"techlv", "10"}, {"speed", ".6"}};
+    for (const auto& d : cleared)
+        EXPECT_EQ(becomes<Text>([&] { return drive::text(k(d.box)); }, d.shown), d.shown) << d.box;
+    EXPECT_FALSE(drive::checked(k("MCV")));
+    EXPECT_EQ(client.wait_window("[错误] :", false, 300), nullptr) << "the program's own numbers are not checked";
+
+    ASSERT_TRUE(drive::click(k("exit")));
+    EXPECT_TRUE(gone(cheats)) << "退出 did not close the editor";
+    EXPECT_TRUE(drive::wait_until([&] { return IsWindowEnabled(main) != FALSE; }, kSoon));
+    EXPECT_FALSE(folder.has("Cheats.ini"));
+    close_main();
+}
+
+TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    ASSERT_TRUE(drive::type(c("cmd"), kRulesPhrase));
+    HWND editor = opened(kRulesTitle);
+    ASSERT_NE(editor, nullptr) << "no rules editor";
+    EXPECT_EQ(drive::size_of(editor).cx, 800);
+    EXPECT_EQ(drive::size_of(editor).cy, 600);
+    EXPECT_EQ(drive::text(c("cmd")), "");
+    auto k = [&](const char* name) { return in(editor, "rules_editor", name); };
+    HWND box = k("ini");
+    const Text stored = "; 这就是一个Notepad\r\n; 没有什么其他的";
+    EXPECT_EQ(drive::text(box), stored);
+    // Mostly its big text field, in one colour: not blank, but nearly.
+    const Shot shot = drive::capture_settled(editor);
+    const Text kept = drive::keep(shot, "rules-editor.png");
+    EXPECT_GE(shot.distinct_colours(), 16) << colours_of(shot) << ", kept as " << kept;
+
+    // 应用 writes the box as it is: its code-page bytes, no line end added.
+    ASSERT_TRUE(drive::click(k("按钮EX1")));
+    EXPECT_TRUE(drive::wait_until([&] { return folder.read("MyChange.ini") == stored; }, kSoon))
+        << "MyChange.ini holds '" << folder.read("MyChange.ini") << "'";
+    EXPECT_EQ(folder.read("MyChange.ini").size(), stored.size());
+
+    // 清空, then 应用: an empty file.
+    ASSERT_TRUE(drive::click(k("按钮EX4")));
+    ASSERT_TRUE(drive::click(k("按钮EX1")));
+    EXPECT_TRUE(drive::wait_until([&] { return folder.has("MyChange.ini") && folder.read("MyChange.ini").empty(); },
+                                  kSoon))
+        << "MyChange.ini holds '" << folder.read("MyChange.ini") << "'";
+    EXPECT_EQ(drive::text(box), "");
+
+    // 读取 takes the file up to its first zero byte.
+    ASSERT_TRUE(folder.put("MyChange.ini", Text("[A]\r\nx=1\0tail", 13)));
+    ASSERT_TRUE(drive::click(k("按钮EX3")));
+    EXPECT_EQ(becomes<Text>([&] { return drive::text(box); }, "[A]\r\nx=1"), "[A]\r\nx=1");
+
+    // 默认打开 hands the file to the program Windows has for it through a
+    // hidden cmd, and does not wait for it: no box, no crash, the editor goes
+    // on. (Wine 8's cmd opens no documents by their type: it reports that it
+    // knows no such command, in its hidden console, and ends. Should a later
+    // Wine open the file, notepad comes up: it is looked at and closed.)
+    std::vector<HWND> before;
+    for (const drive::TopWindow& w : drive::top_windows()) before.push_back(w.handle);
+    auto is_new = [&](const drive::TopWindow& w) {
+        return std::find(before.begin(), before.end(), w.handle) == before.end();
+    };
+    ASSERT_TRUE(drive::click(k("按钮EX2")));
+    ASSERT_TRUE(drive::click(k("按钮EX4")));
+    EXPECT_EQ(becomes<Text>([&] { return drive::text(box); }, ""), "") << "the editor stopped taking input";
+    Sleep(1500);   // time for a box, a crash report or notepad to come up
+    std::vector<drive::TopWindow> notepads, others;
+    for (const drive::TopWindow& w : drive::top_windows()) {
+        if (!is_new(w)) continue;
+        if (w.cls == "Notepad") notepads.push_back(w);
+        else if (w.visible) others.push_back(w);
+    }
+    EXPECT_TRUE(others.empty()) << "new windows: " << drive::describe(others);
+    EXPECT_TRUE(client.running());
+    EXPECT_EQ(client.windows().size(), 2u) << "the main window and the editor, no box";
+    EXPECT_TRUE(IsWindowEnabled(editor));
+    for (const drive::TopWindow& w : notepads) {
+        EXPECT_NE(w.title.find("MyChange.ini"), Text::npos) << "notepad opened '" << w.title << "'";
+        drive::close(w.handle);
+        if (!gone(w.handle)) {
+            ADD_FAILURE() << "notepad did not close: ending it";
+            if (HANDLE p = OpenProcess(PROCESS_TERMINATE, FALSE, w.pid)) {
+                TerminateProcess(p, 1);
+                CloseHandle(p);
+            }
+        }
+    }
+    EXPECT_EQ(folder.read("MyChange.ini"), Text("[A]\r\nx=1\0tail", 13)) << "opening writes nothing";
+
+    ASSERT_TRUE(drive::close(editor));
+    EXPECT_TRUE(gone(editor));
+    EXPECT_TRUE(drive::wait_until([&] { return IsWindowEnabled(main) != FALSE; }, kSoon));
+    close_main();
+}
+
+// --- the renderer -------------------------------------------------------------------------------
+
+TEST_F(Scenario, RendererPayloadIsWrittenAndDeletedThroughCmd) {
+    const std::optional<Text> library = drive::carried(programs.client, "DDRAW_DLL");
+    const std::optional<Text> settings = drive::carried(programs.client, "DDRAW_INI");
+    ASSERT_TRUE(library && settings) << "the launcher carries no renderer";
+    // The launcher carries the library its own build made.
+    const Text built = drive::dos_path(drive::env("VUQ_DDRAW_DLL"));
+    ASSERT_FALSE(built.empty()) << "VUQ_DDRAW_DLL is not set";
+    ASSERT_EQ(drive::read_file(built), *library) << built << " is not what the launcher carries";
+
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    // Beside it: a file that "ddraw.*" takes along, and two it leaves.
+    ASSERT_TRUE(folder.put("DDRAW.bak", "old"));
+    ASSERT_TRUE(folder.put("myddraw.ini", "mine"));
+    ASSERT_TRUE(folder.put("carried-ddraw.txt", *settings));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    HWND renderer = c("Renderer");
+    EXPECT_EQ(drive::text(renderer), "不启用");
+    ASSERT_EQ(drive::combo_count(renderer), 4);
+    EXPECT_EQ(drive::combo_item(renderer, 3), "Auto");
+    EXPECT_EQ(drive::combo_item(renderer, 0), "不启用");
+
+    {
+        auto picked = drive::Sending::pick(renderer, 3);
+        EXPECT_TRUE(picked->answered()) << "the pick was not answered";
+        EXPECT_EQ(picked->result(), 3);
+    }
+    EXPECT_EQ(folder.read("ddraw.dll"), *library) << "not the carried library";
+    EXPECT_EQ(drive::ini_value(folder.at("ddraw.ini"), "ddraw", "Renderer"), "auto");
+    EXPECT_EQ(drive::ini_section(folder.at("ddraw.ini"), "ddraw"),
+              drive::ini_section(folder.at("carried-ddraw.txt"), "ddraw"))
+        << "the carried settings, with the renderer set";
+    EXPECT_EQ(becomes<Text>([&] { return drive::text(renderer); }, "Auto"), "Auto");
+
+    {
+        auto picked = drive::Sending::pick(renderer, 0);
+        EXPECT_TRUE(picked->answered()) << "the pick was not answered (cmd did not end?)";
+    }
+    EXPECT_FALSE(folder.has("ddraw.dll"));
+    EXPECT_FALSE(folder.has("ddraw.ini"));
+    EXPECT_FALSE(folder.has("DDRAW.bak")) << "cmd's del takes every ddraw.* file";
+    EXPECT_EQ(folder.read("myddraw.ini"), "mine");
+    EXPECT_TRUE(folder.has("carried-ddraw.txt"));
+    EXPECT_EQ(becomes<Text>([&] { return drive::text(renderer); }, "不启用"), "不启用");
+    EXPECT_EQ(client.windows().size(), 1u) << "no box";
+    close_main();
+}
+
+// --- the windowed launch ------------------------------------------------------------------------
+
+TEST_F(Scenario, WindowedLaunchFollowsTheWindowsVersion) {
+    // Wine's per-program settings: the version a program is told.
+    const Text kAppDefaults = "Software\\Wine\\AppDefaults\\VUQClient.exe";
+    struct RemoveOverride {
+        Text key;
+        ~RemoveOverride() { drive::reg_delete_key(HKEY_CURRENT_USER, key); }
+    } remove_override{kAppDefaults};
+    ASSERT_TRUE(drive::reg_delete_key(HKEY_CURRENT_USER, kAppDefaults));
+    const DWORD reported = GetVersion();
+    const struct {
+        const char* what;
+        const char* wine_version;   // nullptr: the prefix's own
+        unsigned major, minor;
+    } cases[] = {
+        {"the version of the prefix", nullptr, unsigned(LOBYTE(LOWORD(reported))), unsigned(HIBYTE(LOWORD(reported)))},
+        {"Windows 10, told to the launcher alone", "win10", 10, 0},
+    };
+    for (const auto& k : cases) {
+        const Text what = Text(k.what) + " (" + std::to_string(k.major) + "." + std::to_string(k.minor) + ")";
+        SCOPED_TRACE(what);
+        ASSERT_NO_FATAL_FAILURE(fresh_folder(k.wine_version ? k.wine_version : "prefix"));
+        if (k.wine_version) {
+            ASSERT_TRUE(drive::reg_set_text(HKEY_CURRENT_USER, kAppDefaults, "Version", k.wine_version));
+        }
+        const bool old_windows = k.major == 5 ? k.minor <= 2 : (k.major == 6 && k.minor <= 1);
+        const bool new_windows = (k.major == 6 && (k.minor == 2 || k.minor == 3)) || (k.major == 10 && k.minor == 0);
+        const Text game = folder.at("VUQ.exe");
+        ASSERT_TRUE(drive::reg_delete(HKEY_CURRENT_USER, kLayers, game));
+        ASSERT_NO_FATAL_FAILURE(lay_out("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n"
+                                        "[Launch.conf]\r\ncmd=-log\r\n"));
+        ASSERT_NO_FATAL_FAILURE(start());
+        if (!old_windows && !new_windows) {
+            // A version the launcher does not know: it says so and goes on.
+            HWND box = client.wait_window("[错误] :", false, kSoon);
+            ASSERT_NE(box, nullptr) << "no box for an unknown version";
+            ASSERT_TRUE(drive::press(box, "退出"));
+        }
+        main = client.wait_window(kMainTitle);
+        ASSERT_NE(main, nullptr) << "no main window";
+        client.wait_idle(kSoon);
+        drive::wait_until([&] { return ini("Launch.conf", "transparent") != "<missing>"; }, kSoon);
+
+        // The display-mode tool is written at start-up up to Windows 7 only.
+        EXPECT_EQ(folder.has("setres.dll"), old_windows);
+        if (old_windows) {
+            const std::optional<Text> tool = drive::carried(programs.client, "SETRES_TOOL");
+            ASSERT_TRUE(tool.has_value());
+            EXPECT_EQ(folder.read("setres.dll"), *tool) << "not the carried tool";
+        }
+
+        HWND windowed = c("win_scr");
+        ASSERT_TRUE(drive::click(windowed));
+        EXPECT_EQ(becomes<Text>(text_of("cmd"), "-win -log"), "-win -log") << "the tick puts -win in front";
+        EXPECT_TRUE(drive::checked(windowed));
+        EXPECT_FALSE(drive::checked(c("full_scr")));
+
+        ASSERT_TRUE(drive::click(c("run_game")));
+        EXPECT_TRUE(drive::wait_until([&] { return folder.has("game.log"); })) << "the game did not start";
+        EXPECT_TRUE(drive::wait_until([&] {
+            return !drive::minimized(main) && IsWindowVisible(main) && IsWindowEnabled(main) &&
+                   !drive::shown(c("photo")) && !FindWindowA("VUQStandInGame", nullptr);
+        })) << "the launcher did not come back";
+        const std::vector<Text> injector = drive::lines_of(folder.read("syringe.log"));
+        ASSERT_GE(injector.size(), 1u);
+        EXPECT_EQ(injector[0], "Syringe.exe \"VUQ.exe\" -CD -win -log");
+        const std::vector<Text> played = drive::lines_of(folder.read("game.log"));
+        ASSERT_EQ(played.size(), 1u) << folder.read("game.log");
+        EXPECT_EQ(played[0], "\"VUQ.exe\" -CD -win -log");
+        EXPECT_EQ(ini("Launch.conf", "cmd"), "-win -log");
+        EXPECT_EQ(client.windows().size(), 1u) << "no box";
+        EXPECT_TRUE(drive::checked(windowed)) << "the boxes stay as they were";
+
+        // From Windows 8 on the colour depth comes from compatibility flags,
+        // and the next start finds them and ticks the windowed mode even
+        // when the command text does not ask for it.
+        const std::optional<Text> flags = drive::reg_text(HKEY_CURRENT_USER, kLayers, game);
+        if (new_windows) {
+            EXPECT_EQ(flags, std::optional<Text>("DWM8And16BitMitigation 16BITCOLOR "));
+        } else {
+            EXPECT_EQ(flags, std::nullopt) << "no flags up to Windows 7";
+        }
+        close_main();
+        if (new_windows) {
+            ASSERT_TRUE(WritePrivateProfileStringA("Launch.conf", "cmd", "-log", folder.at("ra2md.ini").c_str()));
+            ASSERT_NO_FATAL_FAILURE(start_main());
+            EXPECT_EQ(drive::text(c("cmd")), "-log");
+            EXPECT_TRUE(drive::checked(c("win_scr"))) << "16BITCOLOR ticks the windowed mode";
+            EXPECT_TRUE(drive::checked(c("nai_comp"))) << "no layer among the flags";
+            close_main();
+        }
+        EXPECT_TRUE(drive::reg_delete(HKEY_CURRENT_USER, kLayers, game));
+        ASSERT_TRUE(drive::reg_delete_key(HKEY_CURRENT_USER, kAppDefaults));
+    }
 }
 
 }  // namespace
