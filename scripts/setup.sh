@@ -11,6 +11,7 @@ packages=(
     g++-mingw-w64-i686 g++-mingw-w64-x86-64-win32
     wine wine32:i386 wine64
     xvfb xauth x11-utils fonts-wqy-microhei locales imagemagick procps
+    libgl1-mesa-dri libglx-mesa0 libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
 )
 
 missing=()
