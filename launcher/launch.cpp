@@ -16,13 +16,13 @@ const char kMitigationData[] = "\\VUQ.exe\" /f /t REG_SZ /d \"DWM8And16BitMitiga
 
 void adjust_display_mode(Phase phase) {
     state().last_compat_flags = read_registry_text(3, kLayersKeyPath, rt::run_dir() + "\\VUQ.exe");
-    const bool windowed = ui::checked(main_ctl("win_scr"));
     if (phase == Phase::BeforeGame) {
-        if (state().new_windows != 1 && windowed) rt::run_command(k16Bit, true, rt::kShowNormal);
+        if (state().new_windows != 1 && ui::checked(main_ctl("win_scr")))
+            rt::run_command(k16Bit, true, rt::kShowNormal);
         if (state().new_windows == 1 && ui::checked(main_ctl("win_scr")))
             rt::run_command(Text(kMitigation) + rt::run_dir() + kMitigationData + *state().last_compat_flags, true,
                             rt::kShowHidden);
-    } else if (state().new_windows != 1 && windowed) {
+    } else if (state().new_windows != 1 && ui::checked(main_ctl("win_scr"))) {
         rt::run_command(k32Bit, true, rt::kShowNormal);
     }
 }

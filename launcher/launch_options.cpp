@@ -19,13 +19,6 @@ const Option kOptions[] = {
 
 ui::Ctl option_ctl(const char* name) { return ui::ctl("options", name); }
 
-int32_t random_colour() {
-    const int r = rt::random_int(0, 255);
-    const int g = rt::random_int(0, 255);
-    const int b = rt::random_int(0, 255);
-    return rt::rgb(r, g, b);
-}
-
 // Feeds a phrase through the command box and puts the player's text back.
 void feed_phrase(const char* phrase) {
     const Text held = ui::text(main_ctl("cmd"));
@@ -82,9 +75,9 @@ void on_options_apply_clicked() {
 void on_options_tick() {
     if (state().options_theme != 1) return;
     ui::Window* w = ui::find_window("options");
-    ui::set_color(ui::ctl(w, "按钮EX1"), random_colour());
-    ui::set_color(ui::skin(w), random_colour());
-    for (const char* name : {"选择框EX1", "选择框EX2", "选择框EX3"}) ui::set_color(ui::ctl(w, name), random_colour());
+    ui::set_color(ui::ctl(w, "按钮EX1"), rt::random_colour());
+    ui::set_color(ui::skin(w), rt::random_colour());
+    for (const char* name : {"选择框EX1", "选择框EX2", "选择框EX3"}) ui::set_color(ui::ctl(w, name), rt::random_colour());
 }
 
 }  // namespace launcher

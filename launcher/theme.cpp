@@ -8,13 +8,6 @@ namespace {
 const char* const kGroupBoxes[] = {"分组框EX1", "分组框EX2", "分组框EX3", "分组框EX4",
                                    "分组框EX5", "分组框EX6", "分组框EX7", "分组框EX8"};
 
-int32_t random_colour() {
-    const int r = rt::random_int(0, 255);
-    const int g = rt::random_int(0, 255);
-    const int b = rt::random_int(0, 255);
-    return rt::rgb(r, g, b);
-}
-
 }  // namespace
 
 void read_theme_mode() {
@@ -69,11 +62,11 @@ void on_main_tick() {
         "tagEX1", "tagEX2",   "tagEX3", "tagEX4", "tagEX5",   "tagEX6",   "w7",       "w95",
         "w98",    "win_scr",
     };
-    for (const char* name : kTextTargets) ui::set_color(main_ctl(name), random_colour());
-    ui::set_color(ui::skin(state().main), random_colour());
-    ui::set_color(main_ctl("xp2"), random_colour());
-    ui::set_color(main_ctl("xp3"), random_colour());
-    for (const char* group : kGroupBoxes) ui::set_color(main_ctl(group), random_colour());
+    for (const char* name : kTextTargets) ui::set_color(main_ctl(name), rt::random_colour());
+    ui::set_color(ui::skin(state().main), rt::random_colour());
+    ui::set_color(main_ctl("xp2"), rt::random_colour());
+    ui::set_color(main_ctl("xp3"), rt::random_colour());
+    for (const char* group : kGroupBoxes) ui::set_color(main_ctl(group), rt::random_colour());
     pick_random_icons();
 }
 

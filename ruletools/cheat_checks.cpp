@@ -5,8 +5,6 @@
 namespace ruletools {
 namespace {
 
-ui::Ctl cheat(const char* name) { return ui::ctl("cheats", name); }
-
 void warn(const Text& message) {
     const rt::TextList none;
     const rt::TextList& captions = launcher::state().box_captions ? *launcher::state().box_captions : none;
@@ -53,17 +51,11 @@ void check_speed() { run_checks({"speed", true, 1, "此处不应大于1", false,
 
 void on_cheats_tick() {
     static const char* const kTargets[] = {"apply", "clear", "exit", "load", "money", "speed", "techlv", "unit"};
-    auto colour = [] {
-        const int r = rt::random_int(0, 255);
-        const int g = rt::random_int(0, 255);
-        const int b = rt::random_int(0, 255);
-        return rt::rgb(r, g, b);
-    };
     ui::Window* w = ui::find_window("cheats");
-    for (const char* name : kTargets) ui::set_color(ui::ctl(w, name), colour());
-    ui::set_color(ui::skin(w), colour());
+    for (const char* name : kTargets) ui::set_color(ui::ctl(w, name), rt::random_colour());
+    ui::set_color(ui::skin(w), rt::random_colour());
     for (const char* name : {"选择框EX1", "选择框EX2", "选择框EX3", "选择框EX4", "MCV1"})
-        ui::set_color(ui::ctl(w, name), colour());
+        ui::set_color(ui::ctl(w, name), rt::random_colour());
 }
 
 }  // namespace ruletools

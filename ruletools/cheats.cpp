@@ -8,7 +8,6 @@ namespace {
 using launcher::state;
 
 Text cheats_path() { return rt::run_dir() + "\\Cheats.ini"; }
-ui::Ctl cheat(const char* name) { return ui::ctl("cheats", name); }
 
 Text read_key(const char* section, const char* key, const char* def) {
     return rt::settings_read(cheats_path(), section, key, def);

@@ -22,12 +22,7 @@ void on_rules_open() { rt::run_command("cmd /c \"\"" + rules_path() + "\"\"", fa
 
 void on_rules_empty() { ui::set_text(box(), ""); }
 
-void on_rules_changed() {
-    const int r = rt::random_int(0, 255);
-    const int g = rt::random_int(0, 255);
-    const int b = rt::random_int(0, 255);
-    ui::set_color(box(), rt::rgb(r, g, b));
-}
+void on_rules_changed() { ui::set_color(box(), rt::random_colour()); }
 
 void bind_handlers() {
     ui::bind("cheats", "", on_cheats_created);

@@ -10,6 +10,9 @@ using rt::Text;
 
 void bind_handlers();
 
+// A control of the cheat editor window.
+inline ui::Ctl cheat(const char* name) { return ui::ctl("cheats", name); }
+
 // --- cheat editor -------------------------------------------------------
 void on_cheats_created();
 void on_cheats_load();

@@ -216,6 +216,13 @@ int random_int(int min, int max) {
     return static_cast<int>(min + random_next() % range);
 }
 
+int32_t random_colour() {
+    const int r = random_int(0, 255);
+    const int g = random_int(0, 255);
+    const int b = random_int(0, 255);
+    return rgb(r, g, b);
+}
+
 void random_reset() { g_random_state = 1; }
 
 }  // namespace rt

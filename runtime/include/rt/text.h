@@ -48,6 +48,8 @@ TextList split_command_line(const Text& command_line);
 int random_next();
 // min..max inclusive: min + (generator output modulo the range).
 int random_int(int min, int max);
+// A random colour: red, green and blue drawn in that order, each 0..255.
+int32_t random_colour();
 // Restarts the sequence (tests only).
 void random_reset();
 
