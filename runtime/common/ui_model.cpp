@@ -332,12 +332,41 @@ void set_show_state(Window* w, int state) {
 }
 int show_state(Window* w) { return w ? w->show_state : 0; }
 
+// --- rules both faces follow ---------------------------------------------------
+
+namespace {
+bool valid_index(const Window& w, int index) {
+    return index >= 0 && static_cast<std::size_t>(index) < w.controls.size();
+}
+}  // namespace
+
+bool effectively_enabled(const Window& w, int index) {
+    for (int k = index; valid_index(w, k); k = w.controls[static_cast<std::size_t>(k)].parent)
+        if (!w.controls[static_cast<std::size_t>(k)].enabled) return false;
+    return valid_index(w, index);
+}
+
+bool effectively_visible(const Window& w, int index) {
+    for (int k = index; valid_index(w, k); k = w.controls[static_cast<std::size_t>(k)].parent)
+        if (!w.controls[static_cast<std::size_t>(k)].visible) return false;
+    return valid_index(w, index);
+}
+
+bool reachable(const Window& w, int index) { return effectively_enabled(w, index) && effectively_visible(w, index); }
+
+void absolute_origin(const Window& w, int index, int& x, int& y) {
+    x = y = 0;
+    for (int k = index; valid_index(w, k); k = w.controls[static_cast<std::size_t>(k)].parent) {
+        x += w.controls[static_cast<std::size_t>(k)].x;
+        y += w.controls[static_cast<std::size_t>(k)].y;
+    }
+}
+
 // --- the player's actions ----------------------------------------------------
 
 void player_click(Window& w, int index) {
-    if (!w.open || index < 0 || static_cast<std::size_t>(index) >= w.controls.size()) return;
+    if (!w.open || !reachable(w, index)) return;
     Control& c = w.controls[static_cast<std::size_t>(index)];
-    if (!c.enabled || !c.visible) return;
     switch (c.kind) {
         case Kind::Check:
             c.checked = !c.checked;
@@ -363,7 +392,7 @@ void player_click(Window& w, int index) {
 }
 
 void player_set_text(Window& w, int index, const Text& t) {
-    if (!w.open || index < 0 || static_cast<std::size_t>(index) >= w.controls.size()) return;
+    if (!w.open || !reachable(w, index)) return;
     Control& c = w.controls[static_cast<std::size_t>(index)];
     if (c.kind != Kind::Edit && c.kind != Kind::Combo) return;
     c.text = t;
@@ -371,7 +400,7 @@ void player_set_text(Window& w, int index, const Text& t) {
 }
 
 void player_pick(Window& w, int index, int item) {
-    if (!w.open || index < 0 || static_cast<std::size_t>(index) >= w.controls.size()) return;
+    if (!w.open || !reachable(w, index)) return;
     Control& c = w.controls[static_cast<std::size_t>(index)];
     if (c.kind != Kind::Combo || item < 0 || static_cast<std::size_t>(item) >= c.items.size()) return;
     c.text = c.items[static_cast<std::size_t>(item)];
@@ -380,7 +409,7 @@ void player_pick(Window& w, int index, int item) {
 }
 
 void player_slide(Window& w, int index, int pos, bool release) {
-    if (!w.open || index < 0 || static_cast<std::size_t>(index) >= w.controls.size()) return;
+    if (!w.open || !reachable(w, index)) return;
     Control& c = w.controls[static_cast<std::size_t>(index)];
     if (c.kind != Kind::Slider) return;
     int clamped = std::clamp(pos, c.min, std::max(c.min, c.max));

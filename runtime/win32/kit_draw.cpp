@@ -27,12 +27,6 @@ constexpr int kCaptionHeight = 30;
 
 bool scenery(Kind k) { return k == Kind::Picture || k == Kind::Group; }
 
-// Enabled, its group boxes included.
-bool effectively_enabled(const Window& w, int i) {
-    for (int k = i; k >= 0; k = w.controls[size_t(k)].parent)
-        if (!w.controls[size_t(k)].enabled) return false;
-    return true;
-}
 
 POINT absolute_origin(const Window& w, int i) {
     POINT p{0, 0};
@@ -213,7 +207,7 @@ void paint_field(Canvas& cv, const Control& c, int ox, int oy, bool on, const Ct
 void paint_self(Canvas& cv, WinData& wd, int i, int ox, int oy, const CtlData* st) {
     const Window& w = *wd.win;
     const Control& c = w.controls[size_t(i)];
-    bool on = effectively_enabled(w, i);
+    bool on = ui::effectively_enabled(w, i);
     int alpha = std::clamp(c.opacity, 0, 255);
     if (alpha == 0) return;
     Canvas* target = &cv;

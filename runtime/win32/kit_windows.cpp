@@ -109,11 +109,6 @@ void redraw_control(CtlData* cd) {
     }
 }
 
-bool effectively_enabled(const Window& w, int i) {
-    for (int k = i; k >= 0; k = w.controls[size_t(k)].parent)
-        if (!w.controls[size_t(k)].enabled) return false;
-    return true;
-}
 
 // The control whose window holds `h` (or is `h`), in the window `root`.
 CtlData* control_holding(HWND h) {
@@ -128,7 +123,7 @@ CtlData* control_holding(HWND h) {
 
 void report_click(CtlData* cd) {
     if (!alive(cd) || !clickable(cd->kind)) return;
-    if (!IsWindowEnabled(cd->hwnd) || !effectively_enabled(*cd->wd->win, cd->index)) return;
+    if (!IsWindowEnabled(cd->hwnd) || !ui::effectively_enabled(*cd->wd->win, cd->index)) return;
     ModelCall call;
     ui::player_click(*cd->wd->win, cd->index);
 }
@@ -208,7 +203,7 @@ void fill_combo(CtlData* cd) {
 void sync_inner_enabled(WinData& wd) {
     for (auto& p : wd.ctls) {
         CtlData* cd = p.get();
-        if (cd && cd->inner) EnableWindow(cd->inner, effectively_enabled(*wd.win, cd->index));
+        if (cd && cd->inner) EnableWindow(cd->inner, ui::effectively_enabled(*wd.win, cd->index));
     }
 }
 
@@ -267,7 +262,7 @@ bool can_focus(WinData& wd, int i) {
     CtlData* cd = wd.ctls[size_t(i)].get();
     if (!cd || !cd->hwnd || !takes_focus(cd->kind)) return false;
     if (!IsWindowVisible(cd->hwnd)) return false;
-    return effectively_enabled(*wd.win, i) && IsWindowEnabled(cd->hwnd);
+    return ui::effectively_enabled(*wd.win, i) && IsWindowEnabled(cd->hwnd);
 }
 
 void move_focus(WinData& wd, bool back) {
@@ -845,7 +840,7 @@ void create_control(WinData& wd, int i) {
     --raw->quiet;
     if (!raw->hwnd) return;
 
-    bool on = effectively_enabled(w, i);
+    bool on = ui::effectively_enabled(w, i);
     if (c.kind == Kind::Edit) {
         DWORD es = WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL | ES_LEFT;
         if (c.multiline) es |= ES_MULTILINE | ES_WANTRETURN | WS_VSCROLL | ES_AUTOVSCROLL;

@@ -86,6 +86,53 @@ TEST_F(KitTest, CheckBoxIsFlippedBeforeItsHandlerRuns) {
     EXPECT_TRUE(seen);
 }
 
+// What the player cannot reach takes no action: a control disabled itself or
+// through the group box it lies in, or inside a hidden group box. Once it is
+// reachable again, the same action goes through.
+TEST_F(KitTest, AControlThePlayerCannotReachTakesNoAction) {
+    struct Case {
+        const char* what;
+        const char* control;
+        const char* blocker;   // the control made unreachable
+        bool hide;             // hidden instead of disabled
+        std::function<void()> act;
+        std::function<bool()> changed;
+    } cases[] = {
+        {"radio box in a disabled group box", "r1", "box", false, [] { rt::host::click("kit", "r1"); },
+         [] { return ui::checked(ui::ctl("kit", "r1")); }},
+        {"radio box in a hidden group box", "r2", "box", true, [] { rt::host::click("kit", "r2"); },
+         [] { return ui::checked(ui::ctl("kit", "r2")); }},
+        {"disabled check box", "tick", "tick", false, [] { rt::host::click("kit", "tick"); },
+         [] { return ui::checked(ui::ctl("kit", "tick")); }},
+        {"disabled slider", "vol", "vol", false, [] { rt::host::slide("kit", "vol", 30); },
+         [] { return ui::position(ui::ctl("kit", "vol")) == 30; }},
+        {"disabled edit box", "name", "name", false, [] { rt::host::type("kit", "name", "x"); },
+         [] { return ui::text(ui::ctl("kit", "name")) == "x"; }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ui::close_all_windows();
+        rt::host::reset_player();
+        g_events = 0;
+        ui::Window* w = open();
+        ui::Ctl blocker = ui::ctl(w, k.blocker);
+        if (k.hide) ui::set_visible(blocker, false);
+        else ui::set_enabled(blocker, false);
+        EXPECT_FALSE(ui::reachable(*w, ui::ctl(w, k.control).index));
+        k.act();
+        ui::message_loop();
+        EXPECT_FALSE(k.changed());
+        EXPECT_EQ(g_events, 0);
+
+        if (k.hide) ui::set_visible(blocker, true);
+        else ui::set_enabled(blocker, true);
+        k.act();
+        ui::message_loop();
+        EXPECT_TRUE(k.changed());
+        EXPECT_EQ(g_events, 1);
+    }
+}
+
 TEST_F(KitTest, OpeningAnOpenWindowAgainRaisesNoSecondCreatedEvent) {
     ui::Window* first = open();
     ui::Window* again = open();

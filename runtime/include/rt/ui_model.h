@@ -137,7 +137,22 @@ void run_until(const std::function<bool()>& done, Window* waiting_for, long long
 // Called by the host face when a modal loop can never end.
 extern std::function<void(const Text& what)> on_stuck;
 
+// --- rules both faces follow ----------------------------------------------
+// Enabled, every group box it lies in included.
+bool effectively_enabled(const Window& window, int index);
+// Shown, every group box it lies in included.
+bool effectively_visible(const Window& window, int index);
+// The player can act on it: shown and enabled through its parent chain. A
+// player action on a control that is not reachable does nothing.
+bool reachable(const Window& window, int index);
+// The control's top-left in window coordinates (its parents' positions added).
+void absolute_origin(const Window& window, int index, int& x, int& y);
+// Pictures and group boxes: they take no input, and what lies on them shows
+// them through its own background.
+inline bool is_scenery(Kind k) { return k == Kind::Picture || k == Kind::Group; }
+
 // --- the player's actions, as reported by a face -------------------------
+// Each does nothing on a control that is not reachable.
 // Button: click. Check box: flip, then click. Radio box: tick it and clear
 // the other radio boxes of its parent, then click.
 void player_click(Window& window, int index);
