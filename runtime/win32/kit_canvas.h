@@ -1,16 +1,18 @@
 // Drawing surface of the kit's Windows face.
 //
-// Every skinned control paints into an off-screen 32-bit canvas (a DIB
-// section, so GDI can draw text into it) and copies the result to the screen
-// in one go. Shapes are rasterised here with exact anti-aliasing, so they
-// look the same on every Windows version and under Wine; pictures are
-// decoded once by GDI+ and resampled here; text goes through GDI.
+// A window is composed in an off-screen 32-bit canvas (a DIB section, so GDI
+// can draw text into it) and copied to the screen in one go. Shapes are
+// rasterised here with exact anti-aliasing, so they look the same on every
+// Windows version and under Wine; pictures come from kit_pictures.h; text
+// goes through GDI.
 #pragma once
 
 #include <windows.h>
 
 #include <cstdint>
 
+#include "kit_fonts.h"
+#include "kit_pictures.h"
 #include "rt/types.h"
 
 namespace kit {
@@ -25,12 +27,6 @@ constexpr Argb from_model(int32_t colour, int alpha = 255) {
     return argb(alpha, colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
 }
 constexpr Argb with_alpha(Argb c, int alpha) { return (c & 0x00FFFFFFu) | (uint32_t(alpha) << 24); }
-
-// A picture at one size, premultiplied BGRA pixels, top row first.
-struct Pixmap {
-    int w = 0, h = 0;
-    const uint32_t* px = nullptr;
-};
 
 class Canvas {
   public:
@@ -57,6 +53,12 @@ class Canvas {
     void copy_from(const Canvas& src, int sx, int sy, Argb outside);
     // dst = dst * (255 - alpha) + layer * alpha, over the clip rectangle.
     void blend_layer(const Canvas& layer, int alpha);
+    // Copies `src` with its top-left at (dx, dy), over the clip rectangle
+    // (parts outside `src` become `outside`).
+    void blit(const Canvas& src, int dx, int dy, Argb outside);
+    // Blends `layer` laid with its top-left at (dx, dy), over the clip
+    // rectangle: dst = dst * (255 - alpha) + layer * alpha.
+    void blend_from(const Canvas& layer, int dx, int dy, int alpha);
     // Mixes the clip rectangle towards an opaque colour.
     void fill(Argb c);
 
@@ -79,6 +81,8 @@ class Canvas {
 
     // Copies the canvas to `dc` at (x, y).
     void present(HDC dc, int x, int y) const;
+    // Copies the part `part` of the canvas to the same place on `dc`.
+    void present(HDC dc, const RECT& part) const;
 
   private:
     template <class Coverage>
@@ -96,26 +100,5 @@ class Canvas {
 
 // GBK text as UTF-16 (code page 936 whatever the system's code page is).
 std::wstring widen(const rt::Text& text);
-
-// --- pictures --------------------------------------------------------------
-// GDI+ must be started before the first picture is decoded.
-bool start_pictures();
-// The picture decoded from PNG/JPEG bytes and resampled to w x h; an empty
-// pixmap when the bytes cannot be decoded. Results are cached for the life
-// of the process (carried data is never freed).
-Pixmap picture_at(rt::ByteView bytes, int w, int h);
-// The natural size of a picture (0x0 when it cannot be decoded).
-SIZE picture_size(rt::ByteView bytes);
-// An icon made from a picture, for the taskbar and Alt+Tab; cached.
-HICON picture_icon(rt::ByteView bytes, int size);
-
-// --- fonts -----------------------------------------------------------------
-struct Fonts {
-    HFONT ui = nullptr;      // controls
-    HFONT title = nullptr;   // window title
-    int line_height = 16;    // of the ui font
-};
-const Fonts& fonts();
-void start_fonts();
 
 }  // namespace kit

@@ -151,6 +151,16 @@ void absolute_origin(const Window& window, int index, int& x, int& y);
 // them through its own background.
 inline bool is_scenery(Kind k) { return k == Kind::Picture || k == Kind::Group; }
 
+// The player's caret and selection in an edit box or a combo box's edit
+// part, as positions in its text (start <= end).
+struct Selection {
+    std::size_t start = 0, end = 0;
+};
+// A program write to a box the player is typing in changes only what the box
+// shows: the selection stays where it was, clamped to the new text. A box the
+// player emptied shows the new text selected, so the next key replaces it.
+Selection selection_after_write(Selection before, std::size_t old_length, std::size_t new_length);
+
 // --- the player's actions, as reported by a face -------------------------
 // Each does nothing on a control that is not reachable.
 // Button: click. Check box: flip, then click. Radio box: tick it and clear
