@@ -1,6 +1,8 @@
 // The host face: shows nothing, runs the test's queued player actions and
 // keeps a virtual clock.
+#include <algorithm>
 #include <deque>
+#include <map>
 
 #include "rt/host_player.h"
 #include "rt/text.h"
@@ -9,8 +11,18 @@
 namespace rt::host {
 namespace {
 
+// Where the player's caret stands in an edit or combo box: `anchor` is where
+// a selection began, `active` where the caret is (equal: no selection).
+struct Caret {
+    std::size_t anchor = 0, active = 0;
+    std::size_t start() const { return std::min(anchor, active); }
+    std::size_t end() const { return std::max(anchor, active); }
+};
+
 struct HostFace final : ui::Face {
     long long now = 0;
+    // The caret of each box the player has typed in, by window and control.
+    std::map<std::pair<const ui::Window*, int>, Caret> carets;
     long long clock_target = 0;
     std::deque<std::function<void()>> actions;
     std::vector<BoxSeen> boxes;
@@ -47,8 +59,29 @@ struct HostFace final : ui::Face {
         std::size_t at = t.rfind(lead);
         return at == Text::npos ? t : t.substr(0, at);
     }
-    void destroy(ui::Window&) override {}
-    void changed(ui::Window&, int, ui::Prop) override {}
+    void destroy(ui::Window& w) override {
+        for (auto it = carets.begin(); it != carets.end();)
+            it = it->first.first == &w ? carets.erase(it) : std::next(it);
+    }
+    // A program write over a box the player types in keeps the caret, as
+    // the Windows face does.
+    void changed(ui::Window& w, int index, ui::Prop prop) override {
+        if (prop != ui::Prop::Text) return;
+        auto it = carets.find({&w, index});
+        if (it == carets.end()) return;
+        const Text& now_text = w.controls[static_cast<std::size_t>(index)].text;
+        ui::Selection s = ui::selection_after_write(ui::Selection{it->second.start(), it->second.end()},
+                                                    shown_length(w, index), now_text.size());
+        it->second = Caret{s.start, s.end};
+        shown[{&w, index}] = now_text.size();
+    }
+    // The length of the text the box showed before the write (the model
+    // holds the new one already).
+    std::size_t shown_length(const ui::Window& w, int index) {
+        auto it = shown.find({&w, index});
+        return it != shown.end() ? it->second : w.controls[static_cast<std::size_t>(index)].text.size();
+    }
+    std::map<std::pair<const ui::Window*, int>, std::size_t> shown;
     void activate(ui::Window&) override {}
     void modal_begin(ui::Window&) override {}
     void modal_end(ui::Window&) override {}
@@ -113,6 +146,8 @@ void reset_player() {
     f.actions.clear();
     f.boxes.clear();
     f.sounds.clear();
+    f.carets.clear();
+    f.shown.clear();
 }
 
 long long now_ms() { return the_face().now; }
@@ -142,36 +177,91 @@ void paste(const char* layout, const char* control, const Text& text) {
     });
 }
 
+namespace {
+
+// The player's caret in a box, placed at the end of its text the first
+// time the player works in it.
+Caret& caret_of(ui::Window* w, int i) {
+    HostFace& f = the_face();
+    auto key = std::make_pair(static_cast<const ui::Window*>(w), i);
+    auto it = f.carets.find(key);
+    if (it == f.carets.end()) {
+        std::size_t n = ui::text(ui::Ctl{w, i}).size();
+        it = f.carets.emplace(key, Caret{n, n}).first;
+    }
+    return it->second;
+}
+
+std::size_t char_length(const Text& t, std::size_t at) {
+    return (static_cast<unsigned char>(t[at]) >= 0x80 && at + 1 < t.size()) ? 2 : 1;
+}
+
+// The start of the character before `at`, double-byte aware.
+std::size_t previous_char(const Text& t, std::size_t at) {
+    std::size_t last = 0;
+    for (std::size_t p = 0; p < at && p < t.size(); p += char_length(t, p)) last = p;
+    return last;
+}
+
+// The player's edit: the text becomes `t` with the caret at `caret`.
+void edit(ui::Window* w, int i, const Text& t, std::size_t caret) {
+    HostFace& f = the_face();
+    f.carets[{w, i}] = Caret{caret, caret};
+    f.shown[{w, i}] = t.size();
+    ui::player_set_text(*w, i, t);
+}
+
+void on_box_of(const char* layout, const char* control, std::function<void(ui::Window*, int)> action) {
+    queue([=] {
+        ui::Window* w = target(layout);
+        int i = index_of(w, control);
+        if (i >= 0) action(w, i);
+    });
+}
+
+}  // namespace
+
 void type(const char* layout, const char* control, const Text& text) {
     for (std::size_t k = 0; k < text.size();) {
-        std::size_t n = (static_cast<unsigned char>(text[k]) >= 0x80 && k + 1 < text.size()) ? 2 : 1;
+        std::size_t n = char_length(text, k);
         Text piece = text.substr(k, n);
         k += n;
-        queue([=] {
-            ui::Window* w = target(layout);
-            int i = index_of(w, control);
-            if (i >= 0) ui::player_set_text(*w, i, ui::text(ui::Ctl{w, i}) + piece);
+        on_box_of(layout, control, [piece](ui::Window* w, int i) {
+            Caret c = caret_of(w, i);
+            Text t = ui::text(ui::Ctl{w, i});
+            std::size_t start = std::min(c.start(), t.size()), end = std::min(c.end(), t.size());
+            edit(w, i, t.substr(0, start) + piece + t.substr(end), start + piece.size());
         });
     }
 }
 
 void backspace(const char* layout, const char* control, int count) {
     for (int k = 0; k < count; ++k) {
-        queue([=] {
-            ui::Window* w = target(layout);
-            int i = index_of(w, control);
-            if (i < 0) return;
+        on_box_of(layout, control, [](ui::Window* w, int i) {
+            Caret c = caret_of(w, i);
             Text t = ui::text(ui::Ctl{w, i});
-            if (t.empty()) return;
-            // Remove the last character, double-byte aware.
-            std::size_t last = 0;
-            for (std::size_t p = 0; p < t.size();) {
-                last = p;
-                p += (static_cast<unsigned char>(t[p]) >= 0x80 && p + 1 < t.size()) ? 2 : 1;
+            std::size_t start = std::min(c.start(), t.size()), end = std::min(c.end(), t.size());
+            if (start == end) {
+                if (start == 0) return;
+                start = previous_char(t, start);
             }
-            ui::player_set_text(*w, i, t.substr(0, last));
+            edit(w, i, t.substr(0, start) + t.substr(end), start);
         });
     }
+}
+
+void caret(const char* layout, const char* control, CaretMove move) {
+    on_box_of(layout, control, [move](ui::Window* w, int i) {
+        Caret& c = caret_of(w, i);
+        std::size_t n = ui::text(ui::Ctl{w, i}).size();
+        switch (move) {
+            case CaretMove::Home: c = Caret{0, 0}; break;
+            case CaretMove::End: c = Caret{n, n}; break;
+            case CaretMove::SelectToHome: c.active = 0; break;
+            case CaretMove::SelectToEnd: c.active = n; break;
+            case CaretMove::SelectAll: c = Caret{0, n}; break;
+        }
+    });
 }
 
 void pick(const char* layout, const char* control, int item) {

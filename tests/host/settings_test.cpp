@@ -135,6 +135,47 @@ TEST_F(SettingsTest, ResolutionTexts) {
     }
 }
 
+// The player types a size key by key; after every key the handler writes
+// the box back, and the caret stays where the player put it.
+TEST_F(SettingsTest, ASizeTypedKeyByKeyIsStoredAsTyped) {
+    using rt::host::CaretMove;
+    const struct {
+        const char* what;
+        std::function<void()> before;   // where the player puts the caret first
+        const char* typed;
+        const char* width;
+        const char* height;
+    } cases[] = {
+        {"over the whole text", [] { rt::host::caret("main", "Screen", CaretMove::SelectAll); }, "800*600", "800",
+         "600"},
+        {"End, Shift+Home", [] {
+             rt::host::caret("main", "Screen", CaretMove::End);
+             rt::host::caret("main", "Screen", CaretMove::SelectToHome);
+         }, "800*600", "800", "600"},
+        {"into the emptied box", [] {
+             rt::host::caret("main", "Screen", CaretMove::SelectAll);
+             rt::host::backspace("main", "Screen");
+         }, "800*600", "800", "600"},
+        {"a digit put in front after the box was rewritten", [] {
+             rt::host::caret("main", "Screen", CaretMove::SelectAll);
+             rt::host::type("main", "Screen", "1280*720");
+             rt::host::caret("main", "Screen", CaretMove::Home);
+         }, "1", "11280", "720"},
+    };
+    for (const auto& k : cases) {
+        TearDown();
+        SetUp();
+        complete_folder("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n");
+        run();
+        k.before();
+        rt::host::type("main", "Screen", k.typed);
+        ui::message_loop();
+        EXPECT_EQ(ini("Video", "ScreenWidth"), k.width) << k.what;
+        EXPECT_EQ(ini("Video", "ScreenHeight"), k.height) << k.what;
+        EXPECT_EQ(ui::text(c("Screen")), rt::Text(k.width) + "*" + k.height) << k.what;
+    }
+}
+
 // --- the player name ---------------------------------------------------------
 
 TEST_F(SettingsTest, HandleReader) {

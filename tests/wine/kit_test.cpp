@@ -389,6 +389,99 @@ TEST_F(KitTest, AProgramWriteToAnEditBoxRaisesNoEvent) {
     EXPECT_EQ(g_events["ml"], 0);
 }
 
+// While the player types in a box, a program write changes what it shows and
+// leaves the caret and selection where they were (clamped to the new text);
+// a box the player emptied shows the new text selected.
+TEST_F(KitTest, AProgramWriteKeepsThePlayersCaret) {
+    struct Case {
+        const char* control;
+        const char* before;
+        DWORD start, end;   // the player's selection
+        const char* written;
+        DWORD kept_start, kept_end;
+    } cases[] = {
+        {"ed", "8", 1, 1, "8*768", 1, 1},
+        {"ed", "abcdef", 2, 4, "abcdefgh", 2, 4},
+        {"ed", "abcdef", 3, 6, "ab", 2, 2},
+        {"ed", "", 0, 0, "1024*768", 0, 8},
+        {"cb", "80", 2, 2, "80*768", 2, 2},
+        {"cb", "1024*768", 0, 8, "8*768", 0, 5},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.control) + " '" + k.before + "' -> '" + k.written + "'");
+        HWND box = item(k.control);
+        HWND field = FindWindowExA(box, nullptr, "Edit", nullptr);
+        if (!field) field = FindWindowExA(FindWindowExA(box, nullptr, "ComboBox", nullptr), nullptr, "Edit", nullptr);
+        ASSERT_NE(field, nullptr);
+        SetForegroundWindow(top);
+        SetFocus(field);
+        ASSERT_EQ(GetFocus(), field);
+        send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(k.before));
+        send(field, EM_SETSEL, k.start, k.end);
+        ui::set_text(c(k.control), k.written);
+        pump();
+        DWORD start = 0, end = 0;
+        send(field, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        EXPECT_EQ(text_of(box), k.written);
+        EXPECT_EQ(start, k.kept_start);
+        EXPECT_EQ(end, k.kept_end);
+    }
+}
+
+// --- repainting -------------------------------------------------------------------
+
+// A change repaints only what it touches: the control, or a group box's
+// caption row; several changes in a row make one repaint of their union.
+TEST_F(KitTest, AChangeInvalidatesOnlyWhatItTouches) {
+    auto rect_of = [&](const char* name) {
+        HWND h = item(name);
+        RECT r;
+        GetWindowRect(h, &r);
+        MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::vector<RECT> touched;
+    } cases[] = {
+        {"a label's colour", [&] { ui::set_color(c("lbl"), 0x0000FF); }, {rect_of("lbl")}},
+        {"a check box ticked", [&] { ui::set_checked(c("chk"), true); }, {rect_of("chk")}},
+        {"a group box's caption colour", [&] { ui::set_color(c("g2"), 0x00FF00); },
+         {[&] {
+              RECT r = rect_of("g2");
+              r.bottom = std::min<LONG>(r.bottom, r.top + 30);
+              return r;
+          }()}},
+        {"two buttons' colours", [&] {
+             ui::set_color(c("btn"), 0xFF0000);
+             ui::set_color(c("chk"), 0x00FFFF);
+         }, {rect_of("btn"), rect_of("chk")}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        pump();
+        RedrawWindow(top, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+        RECT none;
+        ASSERT_FALSE(GetUpdateRect(top, &none, FALSE)) << "painted before the change";
+        k.change();
+        HRGN expected = CreateRectRgn(0, 0, 0, 0);
+        for (const RECT& r : k.touched) {
+            HRGN one = CreateRectRgnIndirect(&r);
+            CombineRgn(expected, expected, one, RGN_OR);
+            DeleteObject(one);
+        }
+        HRGN got = CreateRectRgn(0, 0, 0, 0);
+        GetUpdateRgn(top, got, FALSE);
+        RECT box;
+        GetRgnBox(got, &box);
+        EXPECT_TRUE(EqualRgn(expected, got)) << "invalid: " << box.left << "," << box.top << " " << box.right << ","
+                                             << box.bottom;
+        DeleteObject(expected);
+        DeleteObject(got);
+    }
+}
+
 // --- combo boxes ----------------------------------------------------------------
 
 TEST_F(KitTest, AComboBoxShowsTheModelsItemsAndPicksLikeAPlayer) {

@@ -525,6 +525,105 @@ bool type(HWND edit_box, const Text& t) {
 
 bool click(HWND h) { return h && PostMessageA(h, BM_CLICK, 0, 0); }
 
+HWND edit_field(HWND box) { return inner_edit(box); }
+
+namespace {
+
+bool send_inputs(std::vector<INPUT>& inputs) {
+    return !inputs.empty() && SendInput(UINT(inputs.size()), inputs.data(), sizeof(INPUT)) == inputs.size();
+}
+
+INPUT key_input(WORD vk, bool up) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = WORD(MapVirtualKeyA(vk, 0 /* MAPVK_VK_TO_VSC */));
+    switch (vk) {
+        case VK_HOME:
+        case VK_END:
+        case VK_LEFT:
+        case VK_RIGHT:
+        case VK_UP:
+        case VK_DOWN:
+        case VK_DELETE:
+        case VK_INSERT:
+        case VK_PRIOR:
+        case VK_NEXT: in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY; break;
+        default: break;
+    }
+    if (up) in.ki.dwFlags |= KEYEVENTF_KEYUP;
+    return in;
+}
+
+void add_key(std::vector<INPUT>& inputs, WORD vk, bool shift) {
+    if (shift) inputs.push_back(key_input(VK_SHIFT, false));
+    inputs.push_back(key_input(vk, false));
+    inputs.push_back(key_input(vk, true));
+    if (shift) inputs.push_back(key_input(VK_SHIFT, true));
+}
+
+}  // namespace
+
+bool mouse_click(HWND h, int x, int y) {
+    if (!h) return false;
+    HWND top = GetAncestor(h, GA_ROOT);
+    SetForegroundWindow(top);
+    if (!wait_until([&] { return GetForegroundWindow() == top; }, 3000)) return false;
+    POINT p{x, y};
+    ClientToScreen(h, &p);
+    const int sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    std::vector<INPUT> inputs(3);
+    for (INPUT& in : inputs) {
+        in.type = INPUT_MOUSE;
+        in.mi.dx = LONG((p.x * 65536 + sw / 2) / sw);
+        in.mi.dy = LONG((p.y * 65536 + sh / 2) / sh);
+        in.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE;
+    }
+    inputs[1].mi.dwFlags |= MOUSEEVENTF_LEFTDOWN;
+    inputs[2].mi.dwFlags |= MOUSEEVENTF_LEFTUP;
+    return send_inputs(inputs);
+}
+
+bool click_into(HWND box) {
+    HWND field = inner_edit(box);
+    if (!field) return false;
+    RECT r;
+    GetClientRect(field, &r);
+    if (!mouse_click(field, r.right - 3, r.bottom / 2)) return false;
+    // Whose keyboard focus it is, asked of the launcher's thread.
+    DWORD thread = GetWindowThreadProcessId(field, nullptr);
+    return wait_until([&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) && info.hwndFocus == field;
+    }, 5000);
+}
+
+bool press_key(WORD vk, bool shift) {
+    std::vector<INPUT> inputs;
+    add_key(inputs, vk, shift);
+    return send_inputs(inputs);
+}
+
+bool type_keys(const Text& t) {
+    std::vector<INPUT> inputs;
+    for (char ch : t) {
+        SHORT k = VkKeyScanA(ch);
+        if (k == -1) return false;
+        add_key(inputs, WORD(LOBYTE(k)), (HIBYTE(k) & 1) != 0);
+    }
+    return send_inputs(inputs);
+}
+
+std::pair<DWORD, DWORD> selection(HWND field) {
+    DWORD start = 0, end = 0;
+    LRESULT r = 0;
+    if (!field || !send(field, EM_GETSEL, 0, 0, &r)) return {0, 0};
+    start = LOWORD(DWORD(r));
+    end = HIWORD(DWORD(r));
+    return {start, end};
+}
+
 bool checked(HWND h) {
     LRESULT r = 0;
     return h && send(h, BM_GETCHECK, 0, 0, &r) && r == BST_CHECKED;

@@ -167,6 +167,24 @@ SIZE size_of(HWND h);
 // The window's layered opacity: 255 when it is not a layered window.
 int opacity_of(HWND h);
 
+// --- the player's own keyboard and mouse (SendInput) ---------------------------
+// These go through the system's input queue like a player's: to the window
+// in front, to the control that has the keyboard.
+// The native edit field inside a kit edit box or combo box.
+HWND edit_field(HWND box);
+// Brings the top-level window holding `h` to the front and clicks the left
+// button at (x, y) of `h` (client coordinates).
+bool mouse_click(HWND h, int x, int y);
+// Clicks into an edit box or a combo box's edit part, right of its text, so
+// that the caret stands at the end; true once the field has the keyboard.
+bool click_into(HWND box);
+// A key pressed and let go, with Shift held for it when `shift`.
+bool press_key(WORD vk, bool shift = false);
+// Types `t` key by key (each character with the keys that make it).
+bool type_keys(const Text& t);
+// The field's selection (EM_GETSEL): first and one past the last.
+std::pair<DWORD, DWORD> selection(HWND field);
+
 // A message box's button by the beginning of its caption (a countdown may
 // follow it), and its check box: clicked as the player does. False when
 // there is no such control.

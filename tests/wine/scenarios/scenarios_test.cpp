@@ -396,6 +396,68 @@ TEST_F(Scenario, PlayerChangesAreStoredAtOnce) {
     close_main();
 }
 
+// The boxes whose handlers run on every key, typed into with the player's
+// own keys (the system's input queue), the caret moved first: the program's
+// writes back into the box leave the caret where the player put it.
+TEST_F(Scenario, TypingKeyByKeyLandsWhereTheCaretIs) {
+    ASSERT_NO_FATAL_FAILURE(lay_out("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n[Launch.conf]\r\ncmd=-log\r\n"));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+
+    // The resolution box writes the stored size back after every key.
+    HWND screen = c("Screen");
+    const struct {
+        const char* what;
+        std::function<bool()> caret;
+    } sizes[] = {
+        {"End, Shift+Home", [] { return drive::press_key(VK_END) && drive::press_key(VK_HOME, true); }},
+        {"End, Shift+Home, Backspace: the emptied box", [] {
+             return drive::press_key(VK_END) && drive::press_key(VK_HOME, true) && drive::press_key(VK_BACK);
+         }},
+    };
+    for (const auto& k : sizes) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(drive::set_text(screen, "1024*768"));
+        ASSERT_EQ(becomes<Text>(ini_of("Video", "ScreenHeight"), "768"), "768");
+        ASSERT_TRUE(drive::click_into(screen)) << "the resolution box did not take the keyboard";
+        ASSERT_TRUE(k.caret());
+        ASSERT_TRUE(drive::type_keys("800*600"));
+        EXPECT_EQ(becomes<Text>(text_of("Screen"), "800*600"), "800*600");
+        EXPECT_EQ(becomes<Text>(ini_of("Video", "ScreenHeight"), "600"), "600");
+        EXPECT_EQ(ini("Video", "ScreenWidth"), "800");
+        EXPECT_EQ(drive::selection(drive::edit_field(screen)), std::make_pair(DWORD(7), DWORD(7)))
+            << "the caret stays after the last key";
+    }
+
+    // The player name is stored on every key.
+    HWND handle = c("Handle");
+    ASSERT_NO_FATAL_FAILURE(widen());
+    ASSERT_TRUE(drive::click_into(handle)) << "the name box did not take the keyboard";
+    ASSERT_TRUE(drive::press_key(VK_HOME) && drive::press_key(VK_END, true));
+    ASSERT_TRUE(drive::type_keys("AB"));
+    EXPECT_EQ(becomes<Text>(ini_of("MultiPlayer", "Handle"), "41,42,"), "41,42,");
+    ASSERT_TRUE(drive::press_key(VK_HOME) && drive::type_keys("x"));
+    EXPECT_EQ(becomes<Text>(ini_of("MultiPlayer", "Handle"), "78,41,42,"), "78,41,42,");
+    ASSERT_TRUE(drive::press_key(VK_END) && drive::press_key(VK_BACK));
+    EXPECT_EQ(becomes<Text>(ini_of("MultiPlayer", "Handle"), "78,41,"), "78,41,");
+    EXPECT_EQ(drive::text(handle), "xA");
+
+    // The command text, stored when the game starts.
+    HWND cmd = c("cmd");
+    ASSERT_TRUE(drive::click_into(cmd)) << "the command box did not take the keyboard";
+    ASSERT_TRUE(drive::press_key(VK_HOME) && drive::type_keys("-nologo "));
+    ASSERT_TRUE(drive::press_key(VK_END) && drive::type_keys(" -speedcontrol"));
+    const Text command = "-nologo -log -speedcontrol";
+    EXPECT_EQ(becomes<Text>(text_of("cmd"), command), command);
+    ASSERT_TRUE(drive::click(c("run_game")));
+    EXPECT_EQ(becomes<Text>(ini_of("Launch.conf", "cmd"), command, drive::kPatience), command);
+    EXPECT_TRUE(drive::wait_until([&] { return !drive::minimized(main) && IsWindowVisible(main); }, drive::kPatience))
+        << "the main window did not come back after the game";
+    const std::vector<Text> played = drive::lines_of(folder.read("game.log"));
+    ASSERT_EQ(played.size(), 1u) << folder.read("game.log");
+    EXPECT_EQ(played[0], "\"VUQ.exe\" -CD " + command);
+    close_main();
+}
+
 TEST_F(Scenario, VoiceVolumeZeroAsksFirst) {
     ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
     ASSERT_NO_FATAL_FAILURE(start_main());

@@ -40,11 +40,17 @@ const std::vector<ByteView>& sounds_played();
 void click(const char* layout, const char* control);
 // The whole text replaced at once (a paste over a selection).
 void paste(const char* layout, const char* control, const Text& text);
-// Typed at the end of the present text, one character (double-byte aware)
-// per change event.
+// Typed where the caret is (over the selection), one character
+// (double-byte aware) per change event. The caret of a box the player has
+// not worked in yet stands at the end of its text; a program write keeps it
+// (ui::selection_after_write).
 void type(const char* layout, const char* control, const Text& text);
-// Backspace at the end of the text, `count` times.
+// Backspace where the caret is, `count` times: the selection, or the
+// character before the caret.
 void backspace(const char* layout, const char* control, int count = 1);
+// The caret keys: Home, End, Shift+Home, Shift+End, Ctrl+A.
+enum class CaretMove { Home, End, SelectToHome, SelectToEnd, SelectAll };
+void caret(const char* layout, const char* control, CaretMove move);
 void pick(const char* layout, const char* control, int item);
 void slide(const char* layout, const char* control, int position);
 void close(const char* layout);
