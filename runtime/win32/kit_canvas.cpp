@@ -22,6 +22,7 @@ inline float round_rect_distance(float px, float py, float cx, float cy, float h
                                  float r) {
     float qx = std::fabs(px - cx) - (hw - r);
     float qy = std::fabs(py - cy) - (hh - r);
+    if (qx <= 0.f && qy <= 0.f) return std::max(qx, qy) - r;   // beside the straight edges
     float ox = std::max(qx, 0.f), oy = std::max(qy, 0.f);
     return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.f) - r;
 }
@@ -303,22 +304,29 @@ float luminance(uint32_t rgb) {
     return 0.2126f * linear[(rgb >> 16) & 0xFF] + 0.7152f * linear[(rgb >> 8) & 0xFF] + 0.0722f * linear[rgb & 0xFF];
 }
 
-// One pass of a 3x3 box filter (or maximum) over a w x h plane.
+// One pass of a 3x3 box filter (or maximum) over a w x h plane, done as a
+// pass along the rows and one along the columns. Values are 0 or more;
+// outside the plane counts as 0.
 void filter3(std::vector<float>& v, int w, int h, bool maximum) {
-    std::vector<float> out(v.size(), 0.f);
-    for (int y = 0; y < h; ++y)
+    std::vector<float> rows(v.size());
+    for (int y = 0; y < h; ++y) {
+        const float* s = v.data() + size_t(y) * w;
+        float* d = rows.data() + size_t(y) * w;
         for (int x = 0; x < w; ++x) {
-            float acc = 0.f;
-            for (int dy = -1; dy <= 1; ++dy)
-                for (int dx = -1; dx <= 1; ++dx) {
-                    int xx = x + dx, yy = y + dy;
-                    if (xx < 0 || yy < 0 || xx >= w || yy >= h) continue;
-                    float s = v[size_t(yy) * w + xx];
-                    acc = maximum ? std::max(acc, s) : acc + s / 9.f;
-                }
-            out[size_t(y) * w + x] = acc;
+            float a = x > 0 ? s[x - 1] : 0.f, b = s[x], c = x + 1 < w ? s[x + 1] : 0.f;
+            d[x] = maximum ? std::max(a, std::max(b, c)) : a + b + c;
         }
-    v.swap(out);
+    }
+    for (int y = 0; y < h; ++y) {
+        const float* up = y > 0 ? rows.data() + size_t(y - 1) * w : nullptr;
+        const float* mid = rows.data() + size_t(y) * w;
+        const float* down = y + 1 < h ? rows.data() + size_t(y + 1) * w : nullptr;
+        float* d = v.data() + size_t(y) * w;
+        for (int x = 0; x < w; ++x) {
+            float a = up ? up[x] : 0.f, b = mid[x], c = down ? down[x] : 0.f;
+            d[x] = maximum ? std::max(a, std::max(b, c)) : (a + b + c) / 9.f;
+        }
+    }
 }
 
 // A text rendered as coverage masks (0..255 a pixel): the glyphs, the area

@@ -7,14 +7,6 @@
 
 namespace kit {
 
-namespace {
-
-constexpr Argb kAccent = argb(255, 64, 156, 240);
-constexpr Argb kAccentDeep = argb(255, 38, 118, 206);
-constexpr Argb kFocus = argb(255, 130, 196, 255);
-
-}  // namespace
-
 LRESULT choice_message(CtlData* cd, UINT msg, WPARAM wp, LPARAM lp, bool& handled) {
     handled = true;
     switch (msg) {

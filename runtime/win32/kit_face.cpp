@@ -81,6 +81,7 @@ class WindowsFace final : public ui::Face {
     void activate(ui::Window& window) override {
         auto* wd = static_cast<WinData*>(window.face_data);
         if (!wd || !wd->hwnd) return;
+        wd->shown = true;
         if (IsIconic(wd->hwnd)) ShowWindow(wd->hwnd, SW_RESTORE);
         else if (!IsWindowVisible(wd->hwnd)) ShowWindow(wd->hwnd, SW_SHOWNORMAL);
         SetForegroundWindow(wd->hwnd);

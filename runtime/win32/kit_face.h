@@ -56,6 +56,7 @@ struct FieldData : CtlData {
     int last_pick = -1;          // combo: the item last reported as picked
     bool picking = false;        // combo: a pick is being reported
     bool inner_focus = false;
+    int fitted_height = 0;       // combo: the height the drop-down box was given
     // Where the player types: the edit, or the combo box's edit part.
     HWND edit() const { return inner_edit ? inner_edit : inner; }
 };
@@ -81,13 +82,29 @@ struct WinData {
     std::vector<std::unique_ptr<CtlData>> ctls;   // by control index; null: no window
     std::unique_ptr<Canvas> background;           // skin composed at client size
     std::unique_ptr<Canvas> back;                 // the back buffer paints are composed in
+    // Group boxes of the window itself framed over the skin, by control
+    // index, kept with the skin (a recolouring repaints only the caption).
+    std::vector<std::unique_ptr<Canvas>> framed;
     int hot = 0;                 // title-bar button under the mouse (1 minimise, 2 close)
     int held = 0;                // title-bar button pressed
     bool tracking = false;
     bool cues = false;           // the keyboard was used: show the focus cue
     HWND last_focus = nullptr;
     bool has_minimize = true;
+    bool shown = false;          // shown the first time (see build_window)
 };
+
+// The kit's colours.
+constexpr Argb kBase = argb(255, 17, 22, 31);          // behind everything
+constexpr Argb kAccent = argb(255, 64, 156, 240);      // ticked, dragged, focused fields
+constexpr Argb kAccentDeep = argb(255, 38, 118, 206);
+constexpr Argb kFocus = argb(255, 130, 196, 255);      // the keyboard's focus cue
+
+// Kinds the keyboard can reach.
+inline bool takes_focus(ui::Kind k) {
+    return k == ui::Kind::Slider || k == ui::Kind::Check || k == ui::Kind::Radio || k == ui::Kind::Button ||
+           k == ui::Kind::Edit || k == ui::Kind::Combo;
+}
 
 // Title-bar geometry.
 constexpr int kTitleHeight = 28;
@@ -123,6 +140,10 @@ void focus_ring(Canvas& cv, float x, float y, float w, float h, float r);
 // --- scenery (kit_scenery.cpp) --------------------------------------------------------
 void paint_picture(Canvas& cv, const ui::Control& c, int ox, int oy);
 void paint_group(Canvas& cv, const ui::Control& c, int ox, int oy, bool on);
+// The two parts of a group box: its frame, which only its size decides, and
+// its caption (icon and text).
+void paint_group_frame(Canvas& cv, const ui::Control& c, int ox, int oy);
+void paint_group_caption(Canvas& cv, const ui::Control& c, int ox, int oy, bool on);
 void paint_label(Canvas& cv, const ui::Control& c, int ox, int oy, bool on);
 // The caption row of a group box, in the box's coordinates.
 RECT group_caption_rect(const ui::Control& c);

@@ -17,8 +17,6 @@ namespace {
 // Our own message: make a combo box's edit part show the model's text.
 constexpr UINT kSyncCombo = WM_APP + 0x52;
 
-constexpr Argb kAccent = argb(255, 64, 156, 240);
-
 HINSTANCE instance() { return GetModuleHandleA(nullptr); }
 
 rt::Text window_text(HWND h) {
@@ -85,15 +83,27 @@ void fit_combo(FieldData* fd) {
     int field = r.bottom - r.top;
     int rows = std::clamp(int(c.items.size()), 4, 12);
     int drop = rows * (fonts().line_height + 2) + 4;
-    MoveWindow(fd->inner, 0, std::max(0, (c.h - field) / 2), c.w, field + drop, TRUE);
+    int top = std::max(0, (c.h - field) / 2);
+    RECT now;
+    GetWindowRect(fd->inner, &now);
+    MapWindowPoints(nullptr, fd->hwnd, reinterpret_cast<POINT*>(&now), 2);
+    if (now.left == 0 && now.top == top && now.right == c.w && fd->fitted_height == field + drop) return;
+    fd->fitted_height = field + drop;
+    MoveWindow(fd->inner, 0, top, c.w, field + drop, TRUE);
 }
 
 void fill_combo(FieldData* fd) {
     const ui::Control& c = model(fd);
     {
         ProgramWrite quiet(*fd);
-        SendMessageA(fd->inner, CB_RESETCONTENT, 0, 0);
-        for (const rt::Text& item : c.items) SendMessageA(fd->inner, CB_ADDSTRING, 0, LPARAM(item.c_str()));
+        // Items are only ever added: the new ones go after those shown.
+        size_t shown = size_t(std::max<LRESULT>(0, SendMessageA(fd->inner, CB_GETCOUNT, 0, 0)));
+        if (shown > c.items.size()) {
+            SendMessageA(fd->inner, CB_RESETCONTENT, 0, 0);
+            shown = 0;
+        }
+        for (size_t i = shown; i < c.items.size(); ++i)
+            SendMessageA(fd->inner, CB_ADDSTRING, 0, LPARAM(c.items[i].c_str()));
         // The text stays what the model says; the item it names stays selected.
         int keep = -1;
         if (fd->last_pick >= 0 && size_t(fd->last_pick) < c.items.size() && c.items[size_t(fd->last_pick)] == c.text)
@@ -102,7 +112,8 @@ void fill_combo(FieldData* fd) {
             SendMessageA(fd->inner, CB_SETCURSEL, WPARAM(keep), 0);
         } else {
             fd->last_pick = -1;
-            write_native_text(fd, c.text);
+            if (window_text(fd->inner) != c.text || SendMessageA(fd->inner, CB_GETCURSEL, 0, 0) >= 0)
+                write_native_text(fd, c.text);
         }
     }
     fit_combo(fd);

@@ -10,11 +10,6 @@ namespace kit {
 
 namespace {
 
-bool takes_focus(ui::Kind k) {
-    return k == ui::Kind::Slider || k == ui::Kind::Check || k == ui::Kind::Radio || k == ui::Kind::Button ||
-           k == ui::Kind::Edit || k == ui::Kind::Combo;
-}
-
 void focus_control(CtlData* cd) {
     if (auto* fd = dynamic_cast<FieldData*>(cd); fd && fd->inner) focus_field(fd);
     else SetFocus(cd->hwnd);

@@ -17,6 +17,11 @@ void paint_picture(Canvas& cv, const ui::Control& c, int ox, int oy) {
 }
 
 void paint_group(Canvas& cv, const ui::Control& c, int ox, int oy, bool on) {
+    paint_group_frame(cv, c, ox, oy);
+    paint_group_caption(cv, c, ox, oy, on);
+}
+
+void paint_group_frame(Canvas& cv, const ui::Control& c, int ox, int oy) {
     float x = float(ox), y = float(oy), w = float(c.w), h = float(c.h);
     const float r = 6.f;
     cv.fill_round(x, y, w, h, r, argb(78, 8, 12, 20), argb(104, 8, 12, 20));
@@ -28,7 +33,9 @@ void paint_group(Canvas& cv, const ui::Control& c, int ox, int oy, bool on) {
     cv.set_clip(saved);
     if (c.h > kCaptionHeight + 2) cv.fill_rect(x + 1, y + kCaptionHeight, w - 2, 1, argb(40, 255, 255, 255));
     cv.stroke_round(x, y, w, h, r, 1.f, argb(58, 255, 255, 255));
+}
 
+void paint_group_caption(Canvas& cv, const ui::Control& c, int ox, int oy, bool on) {
     int tx = ox + 10;
     int row = std::min(kCaptionHeight, c.h);
     if (!c.icon.empty()) {

@@ -14,9 +14,6 @@ namespace kit {
 
 namespace {
 
-constexpr Argb kAccent = argb(255, 64, 156, 240);
-constexpr Argb kFocus = argb(255, 130, 196, 255);
-
 float thumb_radius(const ui::Control& c, bool vertical) {
     return std::max(3.f, std::min(7.f, (vertical ? c.w : c.h) / 2.f - 0.5f));
 }

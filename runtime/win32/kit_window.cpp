@@ -24,9 +24,9 @@ const char kOwnerClass[] = "VUQ.Owner";
 
 // Our own message: bring the innermost modal window to the front.
 constexpr UINT kRaiseModal = WM_APP + 0x51;
-
-constexpr Argb kBase = argb(255, 17, 22, 31);
-constexpr Argb kFocus = argb(255, 130, 196, 255);
+// Our own message: show a new window once the program is done setting it
+// up, so that it is composed once, as the program left it.
+constexpr UINT kShowFirst = WM_APP + 0x53;
 
 int g_model_calls = 0;
 HWND g_owner = nullptr;
@@ -51,10 +51,6 @@ const char* class_of(Kind k) {
     }
 }
 
-bool takes_focus(Kind k) {
-    return k == Kind::Slider || k == Kind::Check || k == Kind::Radio || k == Kind::Button || k == Kind::Edit ||
-           k == Kind::Combo;
-}
 bool clickable(Kind k) { return k == Kind::Check || k == Kind::Radio || k == Kind::Button; }
 
 // Shown as a window of its own (the skin and timers are not).
@@ -118,7 +114,37 @@ const Canvas* window_background(WinData& wd) {
     return wd.background.get();
 }
 
-void invalidate_background(WinData& wd) { wd.background.reset(); }
+void invalidate_background(WinData& wd) {
+    wd.background.reset();
+    wd.framed.clear();
+}
+
+// Group box `i` of the window framed over the skin, when nothing else of
+// the window lies beneath it; null otherwise.
+const Canvas* framed_group(WinData& wd, int i) {
+    const Window& w = *wd.win;
+    const Control& c = w.controls[size_t(i)];
+    if (c.parent >= 0 || c.kind != Kind::Group) return nullptr;
+    RECT own = control_rect(w, i);
+    for (int j = 0; j < i; ++j) {
+        const Control& o = w.controls[size_t(j)];
+        RECT other = control_rect(w, j), x;
+        if (o.parent < 0 && o.visible && ui::is_scenery(o.kind) && IntersectRect(&x, &own, &other)) return nullptr;
+    }
+    if (wd.framed.size() != w.controls.size()) wd.framed.resize(w.controls.size());
+    std::unique_ptr<Canvas>& f = wd.framed[size_t(i)];
+    if (f && f->width() == std::max(1, c.w) && f->height() == std::max(1, c.h)) return f.get();
+    const Canvas* bg = window_background(wd);
+    if (!bg) return nullptr;
+    f = std::make_unique<Canvas>(c.w, c.h);
+    if (!f->ok()) {
+        f.reset();
+        return nullptr;
+    }
+    f->blit(*bg, -own.left, -own.top, kBase);
+    paint_group_frame(*f, c, 0, 0);
+    return f.get();
+}
 
 // The window's own chrome (outline and title bar), with (ox, oy) the
 // window's origin on the canvas.
@@ -173,7 +199,14 @@ void paint_kind(Canvas& cv, WinData& wd, int i, int ox, int oy) {
     bool on = ui::effectively_enabled(*wd.win, i);
     switch (c.kind) {
         case Kind::Picture: paint_picture(cv, c, ox, oy); break;
-        case Kind::Group: paint_group(cv, c, ox, oy, on); break;
+        case Kind::Group:
+            if (const Canvas* framed = framed_group(wd, i)) {
+                cv.blit(*framed, ox, oy, kBase);
+                paint_group_caption(cv, c, ox, oy, on);
+            } else {
+                paint_group(cv, c, ox, oy, on);
+            }
+            break;
         case Kind::Label: paint_label(cv, c, ox, oy, on); break;
         case Kind::Check:
         case Kind::Radio: paint_choice(cv, c, ox, oy, on, st, wd.cues); break;
@@ -361,6 +394,8 @@ void set_layered(HWND hwnd, int alpha) {
     }
 }
 
+// The taskbar's and Alt+Tab's icon: the skin's title-bar icon as the
+// window opens.
 void set_icons(WinData& wd) {
     const Window& w = *wd.win;
     rt::ByteView icon = w.skin >= 0 ? w.controls[size_t(w.skin)].icon : rt::ByteView();
@@ -373,6 +408,16 @@ void set_icons(WinData& wd) {
 rt::Text native_title(const Window& w) {
     if (!w.native_title.empty()) return w.native_title;
     return w.skin >= 0 ? w.controls[size_t(w.skin)].text : rt::Text();
+}
+
+void show_first(WinData& wd) {
+    wd.shown = true;
+    const Window& w = *wd.win;
+    ShowWindow(wd.hwnd, w.show_state == ui::kMinimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
+    if (w.show_state != ui::kMinimized) {
+        SetForegroundWindow(wd.hwnd);
+        SetFocus(wd.hwnd);
+    }
 }
 
 int title_button_at(const WinData& wd, POINT p) {
@@ -508,6 +553,9 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             return 0;
         case kRaiseModal:
             raise_modal();
+            return 0;
+        case kShowFirst:
+            if (!wd->shown) show_first(*wd);
             return 0;
         default:
             break;
@@ -793,12 +841,7 @@ void build_window(WinData& wd) {
     // A later control lies over an earlier one.
     for (auto& cd : wd.ctls)
         if (cd && cd->hwnd) SetWindowPos(cd->hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    ShowWindow(wd.hwnd, w.show_state == ui::kMinimized ? SW_SHOWMINIMIZED : SW_SHOWNORMAL);
-    UpdateWindow(wd.hwnd);
-    if (w.show_state != ui::kMinimized) {
-        SetForegroundWindow(wd.hwnd);
-        SetFocus(wd.hwnd);
-    }
+    PostMessageA(wd.hwnd, kShowFirst, 0, 0);
 }
 
 void apply_change(WinData& wd, int index, Prop prop) {
@@ -810,6 +853,10 @@ void apply_change(WinData& wd, int index, Prop prop) {
             SetWindowPos(wd.hwnd, nullptr, 0, 0, w.width, w.height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
             invalidate_all(wd);
         } else if (prop == Prop::WindowShow) {
+            if (!wd.shown) {
+                show_first(wd);
+                return;
+            }
             if (w.show_state == ui::kMinimized) {
                 if (!IsIconic(wd.hwnd)) ShowWindow(wd.hwnd, SW_MINIMIZE);
             } else {
@@ -834,7 +881,8 @@ void apply_change(WinData& wd, int index, Prop prop) {
                 invalidate_all(wd);
                 break;
             case Prop::Icon:
-                set_icons(wd);
+                // Drawn in the title bar only: the taskbar keeps the icon the
+                // window opened with (a theme changes it every second).
                 redraw_title(wd);
                 break;
             default: break;
@@ -857,6 +905,7 @@ void apply_change(WinData& wd, int index, Prop prop) {
             }
             break;
         case Prop::Visible:
+            if (ui::is_scenery(c.kind)) wd.framed.clear();
             invalidate_control(cd);
             ShowWindow(cd->hwnd, c.visible ? SW_SHOWNA : SW_HIDE);
             if (!c.visible) rescue_focus(wd);
@@ -868,6 +917,7 @@ void apply_change(WinData& wd, int index, Prop prop) {
             if (!c.enabled) rescue_focus(wd);
             break;
         case Prop::Geometry: {
+            wd.framed.clear();
             RECT before;
             GetWindowRect(cd->hwnd, &before);
             MapWindowPoints(nullptr, wd.hwnd, reinterpret_cast<POINT*>(&before), 2);
