@@ -36,13 +36,12 @@ bool tokenize(const Text& line, std::vector<Text>& out) {
             if (line[i] == '"') {
                 ++i;
                 while (i < line.size() && line[i] != '"') {
-                    unsigned char c = static_cast<unsigned char>(line[i]);
-                    if (c >= 0x80 && i + 1 < line.size()) {
+                    if (rt::text_char_width(line, i) == 2) {
                         token.append(line, i, 2);
                         i += 2;
                         continue;
                     }
-                    if (c == '\\' && i + 1 < line.size()) {
+                    if (line[i] == '\\' && i + 1 < line.size()) {
                         char e = line[i + 1];
                         token.push_back(e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : e);
                         i += 2;
@@ -54,8 +53,7 @@ bool tokenize(const Text& line, std::vector<Text>& out) {
                 ++i;
                 continue;
             }
-            unsigned char c = static_cast<unsigned char>(line[i]);
-            if (c >= 0x80 && i + 1 < line.size()) {
+            if (rt::text_char_width(line, i) == 2) {
                 token.append(line, i, 2);
                 i += 2;
                 continue;

@@ -101,6 +101,46 @@ TEST(TextTest, CommandLineSkipsTheProgramAndUnquotes) {
     for (const Case& c : cases) EXPECT_EQ(rt::split_command_line(c.line), c.expected) << c.line;
 }
 
+// The two double-byte rules part on 0x80 and 0xFF: the text operations take
+// them as lead bytes, code page 936 as characters of their own.
+TEST(DoubleByteTest, TheTwoRulesPartOnlyOn0x80And0xFF) {
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char c = static_cast<unsigned char>(b);
+        EXPECT_EQ(rt::is_text_lead_byte(c), b >= 0x80) << b;
+        EXPECT_EQ(rt::is_cp936_lead_byte(c), b >= 0x81 && b <= 0xFE) << b;
+    }
+    struct Case {
+        Text text;
+        std::size_t at, width;
+    } cases[] = {
+        {"\xB0\xA1", 0, 2}, {"\x80\x5C", 0, 2}, {"\xFF" "a", 0, 2},
+        {"a\xB0", 1, 1},    // a lead byte at the end stands alone
+        {"a\xB0", 0, 1},    {"\x7F" "a", 0, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::text_char_width(c.text, c.at), c.width) << c.text << " @" << c.at;
+}
+
+TEST(DoubleByteTest, SplitPathNeverCutsAtATrailByte) {
+    struct Case {
+        Text path;
+        const char* separators;
+        TextList expected;
+    } cases[] = {
+        {"D:\\Games\\Mod", "\\/", {"D:", "Games", "Mod"}},
+        {"a/b\\c", "\\/", {"a", "b", "c"}},
+        {"a/b\\c", "\\", {"a/b", "c"}},
+        {"\\\\srv\\x\\", "\\", {"", "", "srv", "x", ""}},   // every empty piece is kept
+        {"", "\\", {""}},
+        {"\x81\x5C\\x", "\\", {"\x81\x5C", "x"}},            // 81 5C ends in the byte of '\'
+        {"\xB1\xED\\\xD7\xC0\x5C", "\\", {"\xB1\xED", "\xD7\xC0", ""}},
+        {"\x80\\x", "\\", {"\x80", "x"}},                    // 0x80 and 0xFF stand alone in code page 936
+        {"\xFF\\x", "\\", {"\xFF", "x"}},
+        {"x\x81", "\\", {"x\x81"}},                          // a lead byte at the end stands alone
+        {"x\x81\\", "\\", {"x\x81\\"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::split_path(c.path, c.separators), c.expected) << c.path;
+}
+
 TEST(RandomTest, SameSequenceOnEveryStart) {
     rt::random_reset();
     // The classic 15-bit generator started from 1.
