@@ -198,21 +198,4 @@ void reg_close_key(RegKey key) {
     if (key != 0) RegCloseKey(to_hkey(key));
 }
 
-// --- carried resources --------------------------------------------------
-
-ByteView resource(const char* name) {
-    ByteView view;
-    if (!name || !*name) return view;
-    HRSRC found = FindResourceA(nullptr, name, RT_RCDATA);
-    if (!found) return view;
-    HGLOBAL loaded = LoadResource(nullptr, found);
-    if (!loaded) return view;
-    const void* data = LockResource(loaded);
-    DWORD size = SizeofResource(nullptr, found);
-    if (!data || size == 0) return view;
-    view.data = static_cast<const unsigned char*>(data);
-    view.size = size;
-    return view;
-}
-
 }  // namespace rt
