@@ -1,6 +1,8 @@
 // The run time's text operations and random source.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "rt/text.h"
 
 using rt::Text;
@@ -139,6 +141,30 @@ TEST(DoubleByteTest, SplitPathNeverCutsAtATrailByte) {
         {"x\x81\\", "\\", {"x\x81\\"}},
     };
     for (const Case& c : cases) EXPECT_EQ(rt::split_path(c.path, c.separators), c.expected) << c.path;
+}
+
+// Each part is taken modulo 256, as the system's RGB macro does; constexpr,
+// so that a part which overflowed the arithmetic would not even compile.
+TEST(TextTest, RgbTakesEachPartModulo256) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int32_t colour, expected;
+    } cases[] = {
+        {rt::rgb(0, 0, 0), 0},
+        {rt::rgb(1, 2, 3), 0x030201},
+        {rt::rgb(235, 240, 250), 235 + 256 * 240 + 65536 * 250},
+        {rt::rgb(255, 255, 255), 0xFFFFFF},
+        {rt::rgb(256, 0, 0), 0},
+        {rt::rgb(0, 40000, 0), (40000 % 256) << 8},
+        {rt::rgb(0, 0, 40000), (40000 % 256) << 16},
+        {rt::rgb(-1, 0, 0), 0xFF},
+        {rt::rgb(0, 0, -1), 0xFF0000},
+        {rt::rgb(kMax, kMax, kMax), 0xFFFFFF},
+        {rt::rgb(kMin, kMin, kMin), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.colour, c.expected);
+    static_assert(rt::rgb(kMax, kMax, kMax) == 0xFFFFFF, "no overflow");
 }
 
 TEST(RandomTest, SameSequenceOnEveryStart) {

@@ -60,7 +60,12 @@ Bytes text_to_bytes(const Text& text);
 Text bytes_to_text(const Bytes& bytes);      // up to the first zero byte
 Text bytes_to_text(const ByteView& bytes);   // up to the first zero byte
 
-constexpr int32_t rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+// r + 256 g + 65536 b, each part taken modulo 256 first (as the system's RGB
+// macro does with its BYTE casts): never more than 0xFFFFFF, never negative.
+constexpr int32_t rgb(int r, int g, int b) {
+    return static_cast<int32_t>((static_cast<uint32_t>(r) & 0xFFu) | (static_cast<uint32_t>(g) & 0xFFu) << 8 |
+                                (static_cast<uint32_t>(b) & 0xFFu) << 16);
+}
 
 // Splits a process command line into arguments, the program path skipped.
 // Pieces end at bytes 1..32; a double-quoted piece is one argument without
