@@ -39,8 +39,10 @@ VUQ_WIN_BUILD=$repo/$build bash scripts/make-game-folder.sh "$folder"
 cd "$folder"
 echo "demo: game folder $folder"
 
+# The launcher gets no arguments: each one would stand in front of the
+# command text it passes to the game.
 if [ -n "$had_display" ]; then
-    vuq_wine ./VUQClient.exe "$@"
+    vuq_wine ./VUQClient.exe
     exit 0
 fi
 
