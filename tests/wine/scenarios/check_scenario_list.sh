@@ -3,7 +3,6 @@
 # runs (read from its source at configure time): lists its tests under Wine
 # and compares the two lists.
 #   check_scenario_list.sh SCENARIOS.exe NAME...
-# Exit code 77 (skipped) where the program cannot run.
 set -u
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 repo=$(cd "$here/../../.." && pwd)
