@@ -9,6 +9,7 @@
 
 #include "host_internal.h"
 #include "rt/host.h"
+#include "rt/text.h"
 
 namespace rt::host {
 namespace {
@@ -21,7 +22,7 @@ Text lower(const Text& t) {
     Text out = t;
     for (std::size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
-        if (detail::is_lead_byte(c) && i + 1 < out.size()) {
+        if (rt::is_cp936_lead_byte(c) && i + 1 < out.size()) {
             ++i;
             continue;
         }
@@ -188,7 +189,7 @@ std::vector<unsigned> units(const Text& t) {
     std::vector<unsigned> out;
     for (std::size_t i = 0; i < t.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(t[i]);
-        if (detail::is_lead_byte(c) && i + 1 < t.size()) {
+        if (rt::is_cp936_lead_byte(c) && i + 1 < t.size()) {
             out.push_back(c << 8 | static_cast<unsigned char>(t[++i]));
         } else {
             out.push_back(c >= 'a' && c <= 'z' ? c - 32u : c);
@@ -229,7 +230,7 @@ void del(const TextList& args) {
     for (std::size_t i = 1; i < args.size(); ++i) {
         const Text& a = args[i];
         if (a.empty() || a[0] == '/') continue;   // switches: /f /q /a ...
-        TextList parts = detail::split_at_slashes(a);
+        TextList parts = rt::split_path(a, "\\/");
         const Text pattern = parts.back();
         Text folder;
         if (parts.size() > 1) folder = a.substr(0, a.size() - pattern.size() - 1);
@@ -266,7 +267,7 @@ void program_and_rest(const Text& line, Text* program, Text* rest) {
     *rest = line.substr(i);
 }
 
-Text file_name_of(const Text& path) { return detail::split_at_slashes(path).back(); }
+Text file_name_of(const Text& path) { return rt::split_path(path, "\\/").back(); }
 
 }  // namespace
 
@@ -282,7 +283,7 @@ TextList split_program_args(const Text& args) {
         while (i < n) {
             const char c = args[i];
             if (!quoted && is_blank(c)) break;
-            if (detail::is_lead_byte(static_cast<unsigned char>(c)) && i + 1 < n) {
+            if (rt::is_cp936_lead_byte(static_cast<unsigned char>(c)) && i + 1 < n) {
                 cur += c;
                 cur += args[i + 1];
                 i += 2;

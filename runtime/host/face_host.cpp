@@ -192,14 +192,10 @@ Caret& caret_of(ui::Window* w, int i) {
     return it->second;
 }
 
-std::size_t char_length(const Text& t, std::size_t at) {
-    return (static_cast<unsigned char>(t[at]) >= 0x80 && at + 1 < t.size()) ? 2 : 1;
-}
-
 // The start of the character before `at`, double-byte aware.
 std::size_t previous_char(const Text& t, std::size_t at) {
     std::size_t last = 0;
-    for (std::size_t p = 0; p < at && p < t.size(); p += char_length(t, p)) last = p;
+    for (std::size_t p = 0; p < at && p < t.size(); p += rt::text_char_width(t, p)) last = p;
     return last;
 }
 
@@ -223,7 +219,7 @@ void on_box_of(const char* layout, const char* control, std::function<void(ui::W
 
 void type(const char* layout, const char* control, const Text& text) {
     for (std::size_t k = 0; k < text.size();) {
-        std::size_t n = char_length(text, k);
+        std::size_t n = rt::text_char_width(text, k);
         Text piece = text.substr(k, n);
         k += n;
         on_box_of(layout, control, [piece](ui::Window* w, int i) {

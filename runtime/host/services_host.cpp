@@ -19,13 +19,11 @@ namespace rt::host {
 
 namespace detail {
 
-bool is_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 Text fold_case(const Text& t) {
     Text out = t;
     for (std::size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
-        if (is_lead_byte(c) && i + 1 < out.size()) {
+        if (rt::is_cp936_lead_byte(c) && i + 1 < out.size()) {
             ++i;
             continue;
         }
@@ -36,25 +34,6 @@ Text fold_case(const Text& t) {
 
 bool same_ignoring_case(const Text& a, const Text& b) {
     return a.size() == b.size() && fold_case(a) == fold_case(b);
-}
-
-TextList split_at_slashes(const Text& path) {
-    TextList parts;
-    Text cur;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (is_lead_byte(c) && i + 1 < path.size()) {
-            cur += path[i];
-            cur += path[++i];
-        } else if (c == '\\' || c == '/') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += path[i];
-        }
-    }
-    parts.push_back(cur);
-    return parts;
 }
 
 }  // namespace detail
@@ -109,8 +88,8 @@ bool has_drive(const Text& p) {
 // The absolute form of a Windows path as names: the first is the drive
 // ("D:") or "\\" for a network path; "." and ".." resolved.
 TextList absolute_parts(const Text& windows_path) {
-    TextList base = detail::split_at_slashes(state().run_dir);
-    TextList parts = detail::split_at_slashes(windows_path);
+    TextList base = rt::split_path(state().run_dir, "\\/");
+    TextList parts = rt::split_path(windows_path, "\\/");
     TextList names;
     std::size_t from = 0;
     if (windows_path.size() >= 2 && (windows_path[0] == '\\' || windows_path[0] == '/') &&
