@@ -139,6 +139,10 @@ const char kReplacementSuffix[] = ".vuq-new";
 bool write_file(const Text& path, const Bytes& data) { return write_whole(path, data, false); }
 
 bool replace_file(const Text& path, const Bytes& data) {
+    // A read-only file stays, as it would for a plain write (Wine's
+    // MoveFileEx would replace it).
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
     const Text replacement = path + kReplacementSuffix;
     if (!write_whole(replacement, data, true) ||
         !MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
