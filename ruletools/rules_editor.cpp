@@ -5,7 +5,8 @@
 namespace ruletools {
 namespace {
 
-Text rules_path() { return rt::run_dir() + "\\MyChange.ini"; }
+const char kRulesName[] = "MyChange.ini";
+Text rules_path() { return rt::run_dir() + "\\" + kRulesName; }
 ui::Ctl box() { return ui::ctl("rules_editor", "ini"); }
 
 }  // namespace
@@ -18,7 +19,7 @@ void on_rules_save() { rt::replace_file(rules_path(), rt::text_to_bytes(ui::text
 
 // The system hands the file to the program associated with its type; the
 // path reaches it as it is, through no command interpreter.
-void on_rules_open() { rt::open_document(rules_path()); }
+void on_rules_open() { rt::open_document(rt::run_dir(), kRulesName); }
 
 void on_rules_empty() { ui::set_text(box(), ""); }
 

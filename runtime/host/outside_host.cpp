@@ -140,10 +140,10 @@ bool start_program(const Text& application, const Text& command_line, bool wait,
     return host::detail::record_start(e);
 }
 
-bool open_document(const Text& path) {
+bool open_document(const Text& folder, const Text& name) {
     host::Event e;
     e.kind = host::Event::kOpen;
-    e.target = path;
+    e.target = folder + "\\" + name;
     return host::detail::record_start(e);
 }
 

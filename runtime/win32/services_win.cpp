@@ -248,7 +248,7 @@ bool start_program(const Text& application, const Text& command_line, bool wait,
     return start_process(application.c_str(), command_line, wait, show_style);
 }
 
-bool open_document(const Text& path) {
+bool open_document(const Text& folder, const Text& name) {
     // The shell may hand the work to extensions that need COM on this thread.
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOA info;
@@ -257,7 +257,8 @@ bool open_document(const Text& path) {
     // Done before it returns; a failure shows no box of the system's.
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = "open";
-    info.lpFile = path.c_str();
+    info.lpFile = name.c_str();
+    info.lpDirectory = folder.c_str();
     info.nShow = SW_SHOWNORMAL;
     const BOOL opened = ShellExecuteExA(&info);
     if (SUCCEEDED(com)) CoUninitialize();

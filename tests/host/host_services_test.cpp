@@ -344,7 +344,7 @@ TEST_F(HostFolder, RegistryInAFileOutlivesAReset) {
 TEST_F(HostFolder, StartsAreRecordedAndAskTheEffect) {
     EXPECT_TRUE(rt::run_command("cmd /c start setres.dll b16", false, rt::kShowHidden));
     EXPECT_TRUE(rt::start_program("D:\\Games\\Mod\\Syringe.exe", "Syringe.exe \"VUQ.exe\" -CD a&b", true));
-    EXPECT_TRUE(rt::open_document("D:\\Games\\Mod\\My Change.ini"));
+    EXPECT_TRUE(rt::open_document("D:\\Games\\Mod", "My Change.ini"));
     const std::vector<rt::host::Event>& seen = rt::host::events();
     ASSERT_EQ(3u, seen.size());
     EXPECT_EQ(rt::host::Event::kCommandLine, seen[0].kind);
@@ -362,10 +362,12 @@ TEST_F(HostFolder, StartsAreRecordedAndAskTheEffect) {
               rt::host::event_lines());
 
     // The effect answers for every kind of start.
-    rt::host::on_start([](const rt::host::Event& e) { return e.line != "missing.exe" && e.target != "missing.exe"; });
+    rt::host::on_start([](const rt::host::Event& e) {
+        return e.line != "missing.exe" && e.target != "missing.exe" && e.target != "D:\\missing.exe";
+    });
     EXPECT_FALSE(rt::run_command("missing.exe", true));
     EXPECT_FALSE(rt::start_program("missing.exe", "missing.exe", true));
-    EXPECT_FALSE(rt::open_document("missing.exe"));
+    EXPECT_FALSE(rt::open_document("D:", "missing.exe"));
     EXPECT_TRUE(rt::run_command("other.exe", true));
     EXPECT_EQ(7u, rt::host::events().size());   // recorded, started or not
     rt::host::clear_events();

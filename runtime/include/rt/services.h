@@ -56,10 +56,13 @@ bool run_command(const Text& command_line, bool wait, int show_style = kShowNorm
 // current directory; waiting as for run_command.
 bool start_program(const Text& application, const Text& command_line, bool wait,
                    int show_style = kShowNormal);
-// Opens a document with the program Windows associates with its type
-// (ShellExecute, verb "open"), shown normally, without waiting and without
-// any message from the system when that fails. False when nothing opened.
-bool open_document(const Text& path);
+// Opens the document `name` of `folder` with the program Windows associates
+// with its type (ShellExecute, verb "open"), shown normally, without waiting
+// and without any message from the system when that fails; the program gets
+// the document's full path. The name is given apart from its folder: the
+// shell may take "%...%" in the file name for an environment variable (Wine's
+// does), never in the folder. False when nothing opened.
+bool open_document(const Text& folder, const Text& name);
 
 // --- system -------------------------------------------------------------
 // The raw result of kernel32's GetVersion.

@@ -45,7 +45,7 @@ struct Event {
     enum Kind {
         kCommandLine,   // run_command: `line`
         kProgram,       // start_program: `target` the program file, `line` its command line
-        kOpen,          // open_document: `target` the document
+        kOpen,          // open_document: `target` the document (its folder, a backslash, its name)
         kRegSet,        // `target` the key ("HKCU\..."), `name`, `data` (a text value's text), `type`
         kRegDelete,     // `target` the key, `name` (recorded whether or not the value was there)
         kFileDelete,    // `target` the file (the folder as the program named it, then the name)
