@@ -57,7 +57,6 @@ void start_launcher();
 void start_up();
 void check_game_folder();
 void exit_cleanup();
-void bind_handlers();
 
 // --- main window start-up sequence ----------------------------------------
 void fill_choice_lists();

@@ -25,22 +25,4 @@ void on_rules_empty() { ui::set_text(box(), ""); }
 
 void on_rules_changed() { ui::set_color(box(), rt::random_colour()); }
 
-void bind_handlers() {
-    ui::bind("cheats", "", on_cheats_created);
-    ui::bind("cheats", "load", on_cheats_load);
-    ui::bind("cheats", "apply", on_cheats_apply);
-    ui::bind("cheats", "clear", on_cheats_clear);
-    ui::bind("cheats", "exit", on_cheats_exit);
-    ui::bind("cheats", "unit", check_unit);
-    ui::bind("cheats", "money", check_money);
-    ui::bind("cheats", "techlv", check_techlv);
-    ui::bind("cheats", "speed", check_speed);
-    ui::bind("cheats", "时钟1", on_cheats_tick);
-    ui::bind("rules_editor", "按钮EX3", on_rules_read);
-    ui::bind("rules_editor", "按钮EX1", on_rules_save);
-    ui::bind("rules_editor", "按钮EX2", on_rules_open);
-    ui::bind("rules_editor", "按钮EX4", on_rules_empty);
-    ui::bind("rules_editor", "ini", on_rules_changed);
-}
-
 }  // namespace ruletools

@@ -9,14 +9,10 @@
 namespace rt::host::detail {
 
 // Names are compared as Windows compares file, registry and INI names: the
-// letters a-z fold to A-Z, a double-byte character (lead byte 0x81..0xFE)
+// letters a-z fold to A-Z, a double-byte character (rt::is_cp936_lead_byte)
 // stays as it is, trail byte included.
-bool is_lead_byte(unsigned char c);
 Text fold_case(const Text& t);
 bool same_ignoring_case(const Text& a, const Text& b);
-// Splits at '\' and '/' that are characters of their own (never a trail
-// byte); empty pieces are kept.
-TextList split_at_slashes(const Text& path);
 
 // --- what the program does outside itself (outside_host.cpp) -------------
 void record(const Event& event);

@@ -6,6 +6,7 @@
 
 #include "host_internal.h"
 #include "rt/host.h"
+#include "rt/text.h"
 
 namespace rt::host {
 namespace {
@@ -78,7 +79,7 @@ TextList split_program_args(const Text& args) {
         while (i < n) {
             const char c = args[i];
             if (!quoted && is_blank(c)) break;
-            if (detail::is_lead_byte(static_cast<unsigned char>(c)) && i + 1 < n) {
+            if (rt::is_cp936_lead_byte(static_cast<unsigned char>(c)) && i + 1 < n) {
                 cur += c;
                 cur += args[i + 1];
                 i += 2;

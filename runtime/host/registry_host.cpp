@@ -49,21 +49,7 @@ constexpr long kErrorInvalidParameter = 87;
 bool key_names(const Text& path, TextList* names) {
     names->clear();
     if (path.empty()) return true;
-    TextList parts;
-    Text cur;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (detail::is_lead_byte(c) && i + 1 < path.size()) {
-            cur += path[i];
-            cur += path[++i];
-        } else if (c == '\\') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += path[i];
-        }
-    }
-    parts.push_back(cur);
+    TextList parts = rt::split_path(path, "\\");
     if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
     for (const Text& p : parts)
         if (p.empty()) return false;

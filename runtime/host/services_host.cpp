@@ -20,13 +20,11 @@ namespace rt::host {
 
 namespace detail {
 
-bool is_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 Text fold_case(const Text& t) {
     Text out = t;
     for (std::size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
-        if (is_lead_byte(c) && i + 1 < out.size()) {
+        if (rt::is_cp936_lead_byte(c) && i + 1 < out.size()) {
             ++i;
             continue;
         }
@@ -37,25 +35,6 @@ Text fold_case(const Text& t) {
 
 bool same_ignoring_case(const Text& a, const Text& b) {
     return a.size() == b.size() && fold_case(a) == fold_case(b);
-}
-
-TextList split_at_slashes(const Text& path) {
-    TextList parts;
-    Text cur;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (is_lead_byte(c) && i + 1 < path.size()) {
-            cur += path[i];
-            cur += path[++i];
-        } else if (c == '\\' || c == '/') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += path[i];
-        }
-    }
-    parts.push_back(cur);
-    return parts;
 }
 
 }  // namespace detail
@@ -109,8 +88,8 @@ bool has_drive(const Text& p) {
 // The absolute form of a Windows path as names: the first is the drive
 // ("D:") or "\\" for a network path; "." and ".." resolved.
 TextList absolute_parts(const Text& windows_path) {
-    TextList base = detail::split_at_slashes(state().run_dir);
-    TextList parts = detail::split_at_slashes(windows_path);
+    TextList base = rt::split_path(state().run_dir, "\\/");
+    TextList parts = rt::split_path(windows_path, "\\/");
     TextList names;
     std::size_t from = 0;
     if (windows_path.size() >= 2 && (windows_path[0] == '\\' || windows_path[0] == '/') &&
@@ -227,7 +206,7 @@ std::vector<unsigned> name_units(const Text& t) {
     std::vector<unsigned> out;
     for (std::size_t i = 0; i < t.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(t[i]);
-        if (detail::is_lead_byte(c) && i + 1 < t.size()) {
+        if (rt::is_cp936_lead_byte(c) && i + 1 < t.size()) {
             out.push_back(c << 8 | static_cast<unsigned char>(t[++i]));
         } else {
             out.push_back(c >= 'a' && c <= 'z' ? c - 32u : c);
@@ -454,7 +433,7 @@ int delete_matching_files(const Text& folder, const Text& pattern) {
     closedir(d);
     std::sort(names.begin(), names.end());
     const bool ends_in_separator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/') &&
-                                   host::detail::split_at_slashes(folder).back().empty();
+                                   rt::split_path(folder, "\\/").back().empty();
     int deleted = 0;
     for (const std::string& name : names) {
         host::record_file_delete(ends_in_separator ? folder + name : folder + "\\" + name);

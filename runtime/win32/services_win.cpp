@@ -22,18 +22,12 @@ namespace {
 constexpr DWORD kSettingsBufferSize = kSettingsValueCap + 1;
 
 // The position just past the last path separator of `path`, stepping over
-// double-byte characters (a trail byte may be 0x5C, the backslash); 0 when
-// there is none.
+// double-byte characters by the text operations' rule (a trail byte may be
+// 0x5C, the backslash); 0 when there is none.
 std::size_t after_last_separator(const Text& path) {
     std::size_t after = 0;
-    for (std::size_t i = 0; i < path.size();) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (c >= 0x80) {
-            i += 2;
-            continue;
-        }
-        if (c == '\\' || c == '/') after = i + 1;
-        ++i;
+    for (std::size_t i = 0; i < path.size(); i += text_char_width(path, i)) {
+        if (path[i] == '\\' || path[i] == '/') after = i + 1;
     }
     return after;
 }
@@ -304,23 +298,6 @@ long reg_delete_value(RegKey key, const Text& name) { return RegDeleteValueA(to_
 
 void reg_close_key(RegKey key) {
     if (key != 0) RegCloseKey(to_hkey(key));
-}
-
-// --- carried resources --------------------------------------------------
-
-ByteView resource(const char* name) {
-    ByteView view;
-    if (!name || !*name) return view;
-    HRSRC found = FindResourceA(nullptr, name, RT_RCDATA);
-    if (!found) return view;
-    HGLOBAL loaded = LoadResource(nullptr, found);
-    if (!loaded) return view;
-    const void* data = LockResource(loaded);
-    DWORD size = SizeofResource(nullptr, found);
-    if (!data || size == 0) return view;
-    view.data = static_cast<const unsigned char*>(data);
-    view.size = size;
-    return view;
 }
 
 }  // namespace rt

@@ -506,7 +506,8 @@ TEST(ArtGenerator, RegeneratesTheCommittedArtExactly) {
         Bytes committed = read_file(art / a.file);
         ASSERT_FALSE(fresh.empty());
         EXPECT_TRUE(fresh == committed) << "resources/art/" << a.file
-                                        << " differs from what artgen makes: run the artgen_run target";
+                                        << " differs from what artgen makes: run the target refresh_committed"
+                                           " of the 32-bit Windows build (README.md)";
         // And the catalogue carries it under its name.
         EXPECT_TRUE(bytes_of(rt::resource(a.name.c_str())) == committed) << a.name;
     }

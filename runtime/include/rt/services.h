@@ -100,7 +100,9 @@ void reg_close_key(RegKey key);
 
 // --- carried resources --------------------------------------------------
 // A resource carried inside the program, by its catalogue name; an empty
-// view when there is none of that name.
+// view when there is none of that name. Its own small library
+// (vuq_resource_lookup: runtime/resource_lookup on Windows, the carried
+// bytes' library on the host), so that the model can use it too.
 ByteView resource(const char* name);
 
 }  // namespace rt
