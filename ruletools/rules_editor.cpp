@@ -5,20 +5,21 @@
 namespace ruletools {
 namespace {
 
-Text rules_path() { return rt::run_dir() + "\\MyChange.ini"; }
+const char kRulesName[] = "MyChange.ini";
+Text rules_path() { return rt::run_dir() + "\\" + kRulesName; }
 ui::Ctl box() { return ui::ctl("rules_editor", "ini"); }
 
 }  // namespace
 
 void on_rules_read() { ui::set_text(box(), rt::bytes_to_text(rt::read_file(rules_path()))); }
 
-void on_rules_save() { rt::write_file(rules_path(), rt::text_to_bytes(ui::text(box()))); }
+// Through a temporary file that then replaces the old one: the old text
+// stays whole when the write fails.
+void on_rules_save() { rt::replace_file(rules_path(), rt::text_to_bytes(ui::text(box()))); }
 
-// cmd hands the file to the program that Windows associates with its type.
-// The path is quoted (and the whole command once more, which cmd strips), so
-// that a game folder with blanks, '&' or parentheses in its path opens the
-// file instead of running something else.
-void on_rules_open() { rt::run_command("cmd /c \"\"" + rules_path() + "\"\"", false, rt::kShowHidden); }
+// The system hands the file to the program associated with its type; the
+// path reaches it as it is, through no command interpreter.
+void on_rules_open() { rt::open_document(rt::run_dir(), kRulesName); }
 
 void on_rules_empty() { ui::set_text(box(), ""); }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "rt/host.h"
 #include "rt/services.h"
 
 namespace rt::host::detail {
@@ -13,7 +14,16 @@ namespace rt::host::detail {
 Text fold_case(const Text& t);
 bool same_ignoring_case(const Text& a, const Text& b);
 
+// --- what the program does outside itself (outside_host.cpp) -------------
+void record(const Event& event);
+// Records a start (a command line, a program, a document) and asks the
+// test's effect whether it started.
+bool record_start(const Event& event);
+void reset_events();
+
 // --- registry store (registry_host.cpp) ---------------------------------
+// "HKCU" and so on; the number in hexadecimal for another root.
+Text root_name(RegKey root);
 bool reg_root_known(RegKey root);
 void reg_put(RegKey root, const Text& key, const Text& name, uint32_t type, const Bytes& data);
 bool reg_value_exists(RegKey root, const Text& key, const Text& name);
