@@ -89,6 +89,7 @@ class WindowsFace final : public ui::Face {
 
     void modal_begin(ui::Window& window) override {
         auto* wd = static_cast<WinData*>(window.face_data);
+        if (wd && wd->hwnd && !wd->shown) show_first(*wd);
         ModalRecord m;
         m.window = &window;
         m.hwnd = wd ? wd->hwnd : nullptr;

@@ -81,7 +81,6 @@ struct WinData {
     HWND hwnd = nullptr;
     std::vector<std::unique_ptr<CtlData>> ctls;   // by control index; null: no window
     std::unique_ptr<Canvas> background;           // skin composed at client size
-    std::unique_ptr<Canvas> back;                 // the back buffer paints are composed in
     // Group boxes of the window itself framed over the skin, by control
     // index, kept with the skin (a recolouring repaints only the caption).
     std::vector<std::unique_ptr<Canvas>> framed;
@@ -114,6 +113,10 @@ constexpr int kTitleButtonWidth = 34;
 bool register_classes();
 void build_window(WinData& wd);
 void apply_change(WinData& wd, int index, ui::Prop prop);
+// A new window shows once the program is done setting it up (its first
+// pass through the loop, or its modal loop beginning), so that it is
+// composed once, as the program left it.
+void show_first(WinData& wd);
 CtlData* ctl_data(HWND hwnd);
 WinData* win_data(HWND hwnd);
 const ui::Control& model(const CtlData* cd);

@@ -14,11 +14,15 @@ namespace kit {
 
 namespace {
 
-// Decoded pixels of a picture up to this size stay in memory; larger ones
-// are read through once per size they are shown at.
-constexpr size_t kKeepDecodedBytes = 1u << 20;
-// Resampled pictures kept, by least recent use beyond this size.
-constexpr size_t kScaledBudgetBytes = 6u << 20;
+// Decoded pixels of a picture up to this size (icons) stay in memory;
+// larger ones (covers, backgrounds) are read through once per size they are
+// shown at.
+constexpr size_t kKeepDecodedBytes = 256u << 10;
+// Resampled pictures kept, by least recent use beyond this size. A picture
+// larger than kScaledLargest at its size (a big window's background, which
+// the window keeps composed anyway) is handed out and not kept.
+constexpr size_t kScaledBudgetBytes = 4u << 20;
+constexpr size_t kScaledLargest = 1u << 20;
 // Rows read from GDI+ at a time.
 constexpr int kStripRows = 32;
 
@@ -291,6 +295,13 @@ Pixmap picture_at(rt::ByteView bytes, int w, int h) {
             }
             if (!ok) return pm;
             px = std::make_shared<const Pixels>(std::move(out));
+        }
+        if (px->size() * 4 > kScaledLargest) {
+            pm.w = w;
+            pm.h = h;
+            pm.keep = px;
+            pm.px = px->data();
+            return pm;
         }
         it = g_scaled.emplace(key, Scaled{px, 0}).first;
         g_scaled_bytes += px->size() * 4;

@@ -29,6 +29,8 @@ constexpr UINT kRaiseModal = WM_APP + 0x51;
 constexpr UINT kShowFirst = WM_APP + 0x53;
 
 int g_model_calls = 0;
+// The back buffer every window's paint is composed in (one paint at a time).
+std::unique_ptr<Canvas> g_back;
 HWND g_owner = nullptr;
 ATOM g_window_atom = 0;
 ATOM g_control_atoms[16] = {};
@@ -356,11 +358,12 @@ void paint_window(HWND hwnd, WinData& wd) {
         RECT client;
         GetClientRect(hwnd, &client);
         int cw = std::max<int>(1, client.right), ch = std::max<int>(1, client.bottom);
-        if (!wd.back || wd.back->width() != cw || wd.back->height() != ch) {
-            wd.back.reset();
-            wd.back = std::make_unique<Canvas>(cw, ch);
+        if (!g_back || g_back->width() < cw || g_back->height() < ch) {
+            int bw = std::max(cw, g_back ? g_back->width() : 0), bh = std::max(ch, g_back ? g_back->height() : 0);
+            g_back.reset();
+            g_back = std::make_unique<Canvas>(bw, bh);
         }
-        if (wd.back->ok()) {
+        if (g_back->ok()) {
             std::vector<RECT> parts;
             if (kind == COMPLEXREGION) {
                 DWORD size = GetRegionData(update, 0, nullptr);
@@ -372,8 +375,8 @@ void paint_window(HWND hwnd, WinData& wd) {
                 }
             }
             if (parts.empty()) parts.push_back(whole);
-            for (const RECT& r : parts) compose(*wd.back, wd, 0, 0, r);
-            wd.back->present(dc, whole);
+            for (const RECT& r : parts) compose(*g_back, wd, 0, 0, r);
+            g_back->present(dc, whole);
         }
     }
     EndPaint(hwnd, &ps);
@@ -410,6 +413,8 @@ rt::Text native_title(const Window& w) {
     return w.skin >= 0 ? w.controls[size_t(w.skin)].text : rt::Text();
 }
 
+}  // namespace
+
 void show_first(WinData& wd) {
     wd.shown = true;
     const Window& w = *wd.win;
@@ -419,6 +424,8 @@ void show_first(WinData& wd) {
         SetFocus(wd.hwnd);
     }
 }
+
+namespace {
 
 int title_button_at(const WinData& wd, POINT p) {
     for (int which = wd.has_minimize ? 1 : 2; which <= 2; ++which) {
