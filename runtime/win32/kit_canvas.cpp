@@ -222,10 +222,26 @@ void Canvas::stroke_round(float x, float y, float w, float h, float r, float wid
     // The stroke lies inside the rectangle.
     r = std::min(r, std::min(w, h) / 2.f);
     float cx = x + w / 2.f, cy = y + h / 2.f;
-    shade(x - 1, y - 1, x + w + 1, y + h + 1, c, c, 0, 0, [&](float px, float py) {
+    auto coverage = [&](float px, float py) {
         float d = round_rect_distance(px, py, cx, cy, w / 2.f, h / 2.f, r);
         return clamp01(0.5f - d) - clamp01(0.5f - (d + width));
-    });
+    };
+    // Only a band along the edge is touched: the rows of the top and the
+    // bottom (with the corners), and the sides of the rows between them.
+    auto part = [&](int x0, int y0, int x1, int y1) {
+        if (x1 > x0 && y1 > y0) shade(float(x0), float(y0), float(x1), float(y1), c, c, 0, 0, coverage);
+    };
+    const int X0 = int(std::floor(x - 1)), X1 = int(std::ceil(x + w + 1));
+    const int Y0 = int(std::floor(y - 1)), Y1 = int(std::ceil(y + h + 1));
+    const int band = int(std::ceil(r + width)) + 3;
+    const int top_end = std::min(Y1, Y0 + band), bottom_start = std::max(top_end, Y1 - band);
+    part(X0, Y0, X1, top_end);
+    part(X0, bottom_start, X1, Y1);
+    if (bottom_start > top_end) {
+        const int left_end = std::min(X1, X0 + band), right_start = std::max(left_end, X1 - band);
+        part(X0, top_end, left_end, bottom_start);
+        part(right_start, top_end, X1, bottom_start);
+    }
 }
 
 void Canvas::fill_circle(float cx, float cy, float r, Argb c) {
@@ -333,14 +349,30 @@ void filter3(std::vector<float>& v, int w, int h, bool maximum) {
 // near them (where the contrast is measured) and the soft halo.
 struct TextMask {
     int w = 0, h = 0;
-    std::vector<uint8_t> cover, nearby, halo;
+    std::vector<uint8_t> cover, nearby;
+    std::vector<uint8_t> halo;   // made when first needed
 };
+
+std::vector<uint8_t> quantise(const std::vector<float>& v) {
+    std::vector<uint8_t> out(v.size());
+    for (size_t i = 0; i < v.size(); ++i) out[i] = uint8_t(std::lround(std::clamp(v[i], 0.f, 1.f) * 255.f));
+    return out;
+}
+
+// The soft halo: the area near the glyphs, blurred twice.
+void make_halo(TextMask& m) {
+    std::vector<float> halo(m.nearby.size());
+    for (size_t i = 0; i < halo.size(); ++i) halo[i] = m.nearby[i] / 255.f;
+    filter3(halo, m.w, m.h, false);
+    filter3(halo, m.w, m.h, false);
+    m.halo = quantise(halo);
+}
 
 using TextKey = std::tuple<rt::Text, HFONT, int, int, UINT>;
 
 // Masks are kept: the same texts are drawn again on every repaint and on
 // every recolouring.
-const TextMask* text_mask(const rt::Text& text, HFONT font, int rw, int rh, UINT format, int pad) {
+TextMask* text_mask(const rt::Text& text, HFONT font, int rw, int rh, UINT format, int pad) {
     static std::map<TextKey, std::list<TextMask>::iterator> index;
     static std::list<TextMask> masks;   // most recent first
     static std::list<TextKey> keys;     // in the same order
@@ -375,20 +407,11 @@ const TextMask* text_mask(const rt::Text& text, HFONT font, int rw, int rh, UINT
     std::vector<float> spread = cover;
     filter3(spread, mw, mh, true);
     filter3(spread, mw, mh, true);
-    std::vector<float> halo = spread;
-    filter3(halo, mw, mh, false);
-    filter3(halo, mw, mh, false);
     TextMask m;
     m.w = mw;
     m.h = mh;
-    auto quantise = [](const std::vector<float>& v) {
-        std::vector<uint8_t> out(v.size());
-        for (size_t i = 0; i < v.size(); ++i) out[i] = uint8_t(std::lround(std::clamp(v[i], 0.f, 1.f) * 255.f));
-        return out;
-    };
     m.cover = quantise(cover);
     m.nearby = quantise(spread);
-    m.halo = quantise(halo);
     bytes += m.cover.size() * 3;
     masks.push_front(std::move(m));
     keys.push_front(key);
@@ -416,7 +439,7 @@ void Canvas::text(const rt::Text& text, RECT rect, HFONT font, Argb colour, UINT
     int ix0 = std::max(cx0_, ox), iy0 = std::max(cy0_, oy);
     int ix1 = std::min(cx1_, ox + rw + 2 * pad), iy1 = std::min(cy1_, oy + rh + 2 * pad);
     if (ix0 >= ix1 || iy0 >= iy1) return;
-    const TextMask* m = text_mask(text, font, rw, rh, format, pad);
+    TextMask* m = text_mask(text, font, rw, rh, format, pad);
     if (!m) return;
     GdiFlush();
     // Contrast of the text against what lies beneath it.
@@ -433,6 +456,7 @@ void Canvas::text(const rt::Text& text, RECT rect, HFONT font, Argb colour, UINT
     float contrast = (std::max(lt, under) + 0.05f) / (std::min(lt, under) + 0.05f);
     bool halo = alpha >= 200 && contrast < 3.f;
     Argb halo_colour = lt < 0.18f ? argb(255, 255, 255, 255) : argb(255, 0, 0, 0);
+    if (halo && m->halo.empty()) make_halo(*m);
     float a = float(alpha) / 255.f;
     Argb solid = colour | 0xFF000000u;
     for (int y = iy0; y < iy1; ++y)
