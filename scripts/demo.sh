@@ -10,8 +10,7 @@
 # display (Xvfb): after a few seconds a screenshot is saved as
 # FOLDER/screenshot.png and the launcher is closed.
 #
-# On a machine that runs no 32-bit code the launcher shown is the 64-bit
-# twin of the shipped 32-bit program, built from the same sources.
+# The launcher shown is the shipped 32-bit program (build/win).
 set -euo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$repo"
@@ -23,14 +22,8 @@ had_display=${DISPLAY:-}
 source scripts/wine-env.sh
 trap vuq_wine_stop EXIT
 
-if [ "$VUQ_WINE_BITS" = 64 ]; then
-    build=build/win64
-    toolchain=cmake/mingw-x86_64.cmake
-    echo "demo: this machine runs no 32-bit code: showing the 64-bit build of the launcher"
-else
-    build=build/win
-    toolchain=cmake/mingw-i686.cmake
-fi
+build=build/win
+toolchain=cmake/mingw-i686.cmake
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" >/dev/null
 cmake --build "$build" -j"$(nproc)" --target VUQClient standin_syringe standin_game
 

@@ -4,7 +4,7 @@
 # has been built.
 #   make-game-folder.sh DIR [--no-ini] [--no-injector] [--no-game]
 # The programs come from the Windows build folder VUQ_WIN_BUILD (default
-# build/win, or build/win64 on a machine that runs no 32-bit code).
+# build/win).
 set -euo pipefail
 usage() {
     echo "usage: $0 DIR [--no-ini] [--no-injector] [--no-game]" >&2
@@ -24,13 +24,7 @@ for option in "$@"; do
 done
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-if [ -z "${VUQ_WIN_BUILD:-}" ]; then
-    if [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1; then
-        VUQ_WIN_BUILD=$repo/build/win
-    else
-        VUQ_WIN_BUILD=$repo/build/win64
-    fi
-fi
+VUQ_WIN_BUILD=${VUQ_WIN_BUILD:-$repo/build/win}
 standins=$VUQ_WIN_BUILD/tools/standins
 
 mkdir -p "$dir"

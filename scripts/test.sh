@@ -1,9 +1,7 @@
 #!/usr/bin/env bash
 # Builds and tests everything: the host build (build/host, native unit
-# tests) and the Windows build (build/win, 32-bit, its tests under Wine).
-# On a machine that runs no 32-bit code the Windows tests of build/win are
-# skipped, and a 64-bit twin of the Windows build (build/win64) runs them
-# instead. Exits non-zero when any build or test fails.
+# tests) and the Windows build (build/win: the shipped 32-bit programs, their
+# tests under Wine). Exits non-zero when any build or test fails.
 set -uo pipefail
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$repo"
@@ -47,8 +45,4 @@ fi
 trap vuq_wine_stop EXIT
 
 build_and_test windows build/win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-i686.cmake
-if [ "$VUQ_WINE_BITS" = 64 ]; then
-    echo "=== this machine runs no 32-bit code: the Windows tests run in the 64-bit build"
-    build_and_test windows-64 build/win64 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-x86_64.cmake
-fi
 exit $status

@@ -1,22 +1,25 @@
 # Sourced by the scripts that run our Windows programs under Wine:
 #
 #     source scripts/wine-env.sh      # prepares and exports the environment
-#     vuq_wine prog.exe args...       # runs a program with the right loader
+#     vuq_wine prog.exe args...       # runs a program (32- or 64-bit)
 #     vuq_wine_stop                   # ends the session (for a trap)
 #
 # What it sets up, once, and reuses afterwards:
-#  - the Wine prefix build/wineprefix (32-bit, WINEARCH=win32). A machine
-#    that cannot run 32-bit x86 code at all (some virtual machines) gets a
-#    64-bit prefix build/wineprefix64 instead: there only 64-bit Windows
-#    programs run (see scripts/README-harness.md);
+#  - the Wine prefix build/wineprefix: a 64-bit prefix that runs 32-bit
+#    programs too (the shipped programs are 32-bit). It is made by 64-bit
+#    Wine, and the 32-bit picture decoders are registered once afterwards
+#    (see vuq__ensure_prefix). On a machine whose kernel runs no 32-bit
+#    Linux code, 32-bit Wine runs through user-mode emulation, registered by
+#    scripts/setup.sh (see scripts/README-harness.md);
 #  - the players' locale, zh_CN.UTF-8, so that Wine's ANSI code page is 936;
 #  - a virtual X display (Xvfb) when DISPLAY is not set, and one persistent
 #    wine server; both end by themselves after VUQ_WINE_IDLE seconds without
-#    use (default 300), or at once with vuq_wine_stop.
+#    use (default 300), or at once with vuq_wine_stop;
+#  - no crash debugger: a program that crashes ends at once with an error
+#    instead of waiting in winedbg for the time limit.
 #
 # Settings from the environment:
 #   VUQ_WINEPREFIX    another prefix folder
-#   VUQ_WINE_ARCH     win32 or win64, instead of what the machine allows
 #   VUQ_WINE_IDLE     seconds an unused session lives on
 #
 # Everything the session keeps lives beside the prefix, in PREFIX.session/.
@@ -25,7 +28,8 @@ vuq_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
 vuq__say() { echo "wine-env: $*" >&2; }
 
-# True when this machine runs 32-bit x86 Linux programs (Wine's 32-bit loader).
+# True when 32-bit Linux programs start here, natively or through the
+# emulation that setup.sh registers (Wine's 32-bit loader is one).
 vuq__runs_32bit() {
     [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
 }
@@ -78,30 +82,42 @@ vuq__ensure_display() {
     export DISPLAY=":$(cat "$s/display")"
 }
 
-# Makes the prefix when it is missing or was left half made, and gives it
-# our settings (again when they have changed: .vuq-settings holds their
-# version).
-vuq__prefix_settings_version=1
+# Makes the prefix when it is missing, was left half made or was made by an
+# older version of this script (.vuq-settings holds the version), and gives
+# it our settings.
+#
+# The prefix is made by 64-bit Wine: under user-mode emulation a 32-bit step
+# of wineboot crashes. That step is what registers the 32-bit picture
+# decoders (windowscodecs), without which the 32-bit GDI+ decodes no PNG or
+# JPEG at all; it is run once more, alone, afterwards. Last, a 32-bit Windows
+# program must run in the prefix, or the shipped programs cannot be tested.
+vuq__prefix_settings_version=2
 vuq__ensure_prefix() {
     local stamp=$WINEPREFIX/.vuq-settings
     if [ -f "$stamp" ] && [ "$(<"$stamp")" = "$vuq__prefix_settings_version" ]; then
         return 0
     fi
     local started=$SECONDS log=$VUQ_WINE_SESSION/wineboot.log
-    if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -f "$WINEPREFIX/.vuq-ready" ]; then
-        vuq__say "creating the Wine prefix $WINEPREFIX ($WINEARCH)"
-        mkdir -p "$WINEPREFIX"
-        # No Mono/Gecko installers (nothing here needs them), no menu entries.
-        WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d" \
-            vuq_wine wineboot -i >>"$log" 2>&1 {vuq_lock_fd}>&-
-        # Until its server has ended and written the registry, a prefix is
-        # not made (the server of wineboot lingers a few seconds).
-        timeout 60 wineserver -w {vuq_lock_fd}>&-
-        if [ ! -f "$WINEPREFIX/system.reg" ]; then
-            vuq__say "wineboot failed (see $log)"
-            return 1
-        fi
-        touch "$WINEPREFIX/.vuq-ready"
+    if [ -e "$WINEPREFIX" ]; then
+        # Ours, made before or half made: started again from nothing.
+        timeout 30 wineserver -k {vuq_lock_fd}>&- 2>/dev/null
+        rm -rf "$WINEPREFIX"
+    fi
+    vuq__say "creating the Wine prefix $WINEPREFIX"
+    mkdir -p "$WINEPREFIX"
+    # No Mono/Gecko installers (nothing here needs them), no menu entries.
+    WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d;$WINEDLLOVERRIDES" \
+        /usr/lib/wine/wine64 wineboot -i >>"$log" 2>&1 {vuq_lock_fd}>&-
+    # Until its server has ended and written the registry, a prefix is not
+    # made (the server of wineboot lingers a few seconds).
+    timeout 60 wineserver -w {vuq_lock_fd}>&-
+    if [ ! -f "$WINEPREFIX/system.reg" ] || [ ! -d "$WINEPREFIX/drive_c/windows/syswow64" ]; then
+        vuq__say "wineboot failed (see $log)"
+        return 1
+    fi
+    if ! vuq_wine regsvr32 /s windowscodecs.dll >>"$log" 2>&1 {vuq_lock_fd}>&-; then
+        vuq__say "the 32-bit picture decoders could not be registered (see $log)"
+        return 1
     fi
     # Windows not managed by a window manager: there is none on the virtual
     # display, and Wine would wait two seconds for one whenever a window is
@@ -111,6 +127,15 @@ vuq__ensure_prefix() {
         vuq__say "could not set up the prefix (see $log)"
         return 1
     fi
+    # A 32-bit Windows program (Wine's own 32-bit cmd) must run and hand back
+    # its exit code.
+    local rc=0
+    vuq_wine "$WINEPREFIX/drive_c/windows/syswow64/cmd.exe" /c exit 7 >>"$log" 2>&1 {vuq_lock_fd}>&- || rc=$?
+    if [ $rc != 7 ]; then
+        vuq__say "32-bit Windows programs do not run in $WINEPREFIX (exit code $rc, see $log)"
+        return 1
+    fi
+    timeout 60 wineserver -w {vuq_lock_fd}>&-
     echo "$vuq__prefix_settings_version" >"$stamp"
     vuq__say "prefix ready after $((SECONDS - started)) s"
 }
@@ -118,33 +143,27 @@ vuq__ensure_prefix() {
 vuq__setup() {
     # Already done in this environment (a script that sourced us runs
     # wine-run.sh, ctest runs it many times): skip the slower checks.
-    if [ "${VUQ_WINE_CHECKED:-}" != "${VUQ_WINEPREFIX:-}|${VUQ_WINE_ARCH:-}" ]; then
+    if [ "${VUQ_WINE_CHECKED:-}" != "${VUQ_WINEPREFIX:-}" ]; then
         vuq__ensure_locale
+        if ! vuq__runs_32bit; then
+            vuq__say "this machine runs no 32-bit programs: run scripts/setup.sh (as root) first"
+            return 1
+        fi
     fi
     export LC_ALL=zh_CN.UTF-8
     export WINEDEBUG=-all
 
-    local arch=${VUQ_WINE_ARCH:-}
-    if [ -z "$arch" ]; then
-        if vuq__runs_32bit; then arch=win32; else arch=win64; fi
-    fi
-    export VUQ_WINE_ARCH=$arch WINEARCH=$arch
-    if [ "$arch" = win32 ]; then
-        export VUQ_WINE_BITS=32
-        export WINEPREFIX=${VUQ_WINEPREFIX:-$vuq_repo/build/wineprefix}
-        VUQ_WINE_LOADER=wine
-    else
-        export VUQ_WINE_BITS=64
-        export WINEPREFIX=${VUQ_WINEPREFIX:-$vuq_repo/build/wineprefix64}
-        VUQ_WINE_LOADER=/usr/lib/wine/wine64
-        export WINELOADER=$VUQ_WINE_LOADER
-        if [ ! -x "$VUQ_WINE_LOADER" ]; then
-            vuq__say "this machine cannot run 32-bit programs and 64-bit Wine (wine64) is missing"
-            return 1
-        fi
-    fi
+    # One prefix for 32- and 64-bit programs; Wine's 32-bit loader hands a
+    # 64-bit program on to 64-bit Wine by itself.
+    export WINEARCH=win64
+    export WINEPREFIX=${VUQ_WINEPREFIX:-$vuq_repo/build/wineprefix}
+    VUQ_WINE_LOADER=/usr/lib/wine/wine
+    case ",${WINEDLLOVERRIDES:-}," in
+        *winedbg.exe=d*) ;;
+        *) export WINEDLLOVERRIDES="winedbg.exe=d${WINEDLLOVERRIDES:+;$WINEDLLOVERRIDES}" ;;
+    esac
     export VUQ_WINE_LOADER
-    export VUQ_WINE_CHECKED="${VUQ_WINEPREFIX:-}|$VUQ_WINE_ARCH"
+    export VUQ_WINE_CHECKED="${VUQ_WINEPREFIX:-}"
     export VUQ_WINE_SESSION=$WINEPREFIX.session
     VUQ_WINE_IDLE=${VUQ_WINE_IDLE:-300}
     export VUQ_WINE_IDLE

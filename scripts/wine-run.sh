@@ -2,9 +2,8 @@
 # Runs one Windows program under the project's Wine session (wine-env.sh), in
 # the current folder, with its output passed through; its exit code is ours.
 #   wine-run.sh PROGRAM.exe [ARGS...]
-# Exit codes of our own: 77 when the program cannot run on this machine (a
-# 32-bit program where only 64-bit Wine runs: ctest counts it as skipped),
-# 124 when it ran longer than VUQ_WINE_TIMEOUT seconds (default 120).
+# 32- and 64-bit programs both run (one prefix for both). Exit code of our
+# own: 124 when it ran longer than VUQ_WINE_TIMEOUT seconds (default 120).
 set -u
 if [ $# -lt 1 ]; then
     echo "usage: $0 PROGRAM.exe [ARGS...]" >&2
@@ -16,29 +15,6 @@ source "$here/wine-env.sh" || exit 1
 
 program=$1
 shift
-
-# 32 or 64 for a PE program file, nothing for anything else (cmd, notepad).
-pe_bits() {
-    [ -f "$1" ] || return 0
-    local at machine
-    at=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ')
-    [ -n "$at" ] || return 0
-    machine=$(od -An -tx2 -j$((at + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')
-    case $machine in
-        014c) echo 32 ;;
-        8664) echo 64 ;;
-    esac
-}
-
-bits=$(pe_bits "$program")
-if [ "$bits" = 32 ] && [ "$VUQ_WINE_BITS" = 64 ]; then
-    echo "wine-run: $(basename "$program") is a 32-bit program and this machine runs no 32-bit code: skipped" >&2
-    exit 77
-fi
-if [ "$bits" = 64 ] && [ "$VUQ_WINE_BITS" = 32 ]; then
-    echo "wine-run: $(basename "$program") is a 64-bit program and the prefix is 32-bit: skipped" >&2
-    exit 77
-fi
 
 limit=${VUQ_WINE_TIMEOUT:-120}
 # The program's output goes through a file: Wine's own background programs
