@@ -30,9 +30,10 @@
 //  - peak working set: GetProcessMemoryInfo's PeakWorkingSetSize, read
 //    after the settle time and again at the end of the idle time.
 //  - idle CPU (in the first --idle-rounds rounds): user and kernel time of
-//    the process (GetProcessTimes) over --idle seconds, starting after the
-//    settle time, with no input given. Work that the Wine server does for
-//    the process is not in it.
+//    the process over --idle seconds, starting after the settle time, with
+//    no input given: under Wine those of the Linux process that runs the
+//    program (see cpu_ms), on Windows GetProcessTimes. Work that the Wine
+//    server does for the process is not in it.
 // Then the program is closed as a player closes it (WM_CLOSE to its
 // windows), or ended after --timeout seconds.
 //
@@ -132,8 +133,84 @@ double peak_mb(HANDLE process) {
     return double(pmc.PeakWorkingSetSize) / (1024.0 * 1024.0);
 }
 
-// User and kernel time of the process so far, in ms; -1 when unknown.
-double cpu_ms(HANDLE process) {
+// --- CPU time ----------------------------------------------------------------------
+// Under Wine, GetProcessTimes answers for another process with the caller's
+// own times (Wine 8), so the times come from the Linux process that runs the
+// program: Wine shows the host's /proc as Z:\proc, and the program's Linux
+// process has the program file's Windows path among its arguments. Its
+// utime and stime count every thread of it (under user-mode emulation the
+// emulator's work too). On Windows, where there is no such folder,
+// GetProcessTimes answers.
+
+std::string read_whole(const std::string& file) {
+    HANDLE h = CreateFileA(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                           0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return {};
+    std::string out;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) out.append(buffer, n);
+    CloseHandle(h);
+    return out;
+}
+
+// The fields of /proc/PID/stat after the command name: [0] is the state,
+// [11] utime, [12] stime, [19] starttime (Linux's numbering minus 3).
+std::vector<std::string> stat_fields(int pid) {
+    const std::string stat = read_whole("Z:\\proc\\" + std::to_string(pid) + "\\stat");
+    std::vector<std::string> fields;
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos) return fields;
+    size_t at = close + 1;
+    while (at < stat.size()) {
+        while (at < stat.size() && stat[at] == ' ') ++at;
+        const size_t end = stat.find_first_of(" \n", at);
+        if (at < stat.size()) fields.push_back(stat.substr(at, end == std::string::npos ? end : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return fields;
+}
+
+// The newest Linux process whose arguments hold `path`; 0 when none.
+int linux_pid(const std::string& path) {
+    WIN32_FIND_DATAA fd;
+    HANDLE find = FindFirstFileA("Z:\\proc\\*", &fd);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    int best = 0;
+    unsigned long long best_start = 0;
+    do {
+        char* end = nullptr;
+        const long pid = std::strtol(fd.cFileName, &end, 10);
+        if (pid <= 0 || *end) continue;
+        const std::string args = read_whole(std::string("Z:\\proc\\") + fd.cFileName + "\\cmdline");
+        bool named = false;
+        for (size_t at = 0; at < args.size() && !named;) {
+            const size_t stop = std::min(args.find('\0', at), args.size());
+            named = lstrcmpiA(args.substr(at, stop - at).c_str(), path.c_str()) == 0;
+            at = stop + 1;
+        }
+        if (!named) continue;
+        const std::vector<std::string> f = stat_fields(int(pid));
+        const unsigned long long start = f.size() > 19 ? std::strtoull(f[19].c_str(), nullptr, 10) : 0;
+        if (!best || start > best_start) {
+            best = int(pid);
+            best_start = start;
+        }
+    } while (FindNextFileA(find, &fd));
+    FindClose(find);
+    return best;
+}
+
+// User and kernel time of the program so far, in ms; -1 when unknown.
+double cpu_ms(HANDLE process, int pid) {
+    if (pid) {
+        const std::vector<std::string> f = stat_fields(pid);
+        if (f.size() <= 12) return -1;
+        // Clock ticks of 10 ms: USER_HZ is 100 on x86 Linux.
+        return 10.0 * double(std::strtoull(f[11].c_str(), nullptr, 10) + std::strtoull(f[12].c_str(), nullptr, 10));
+    }
+    if (GetFileAttributesA("Z:\\proc\\self") != INVALID_FILE_ATTRIBUTES) return -1;   // Wine, process not found
     FILETIME created, ended, kernel, user;
     if (!GetProcessTimes(process, &created, &ended, &kernel, &user)) return -1;
     auto ms = [](const FILETIME& f) {
@@ -211,12 +288,13 @@ Run run_once(const Subject& s, const Options& o, bool idle) {
         Sleep(DWORD(o.poll_ms));
         if (scan(pi.dwProcessId).pending) run.late = true;
     }
-    run.start_cpu_ms = cpu_ms(pi.hProcess);
+    const int pid = linux_pid(s.path);
+    run.start_cpu_ms = cpu_ms(pi.hProcess, pid);
     run.peak_mb = peak_mb(pi.hProcess);
     if (idle) {
-        const double c0 = cpu_ms(pi.hProcess), w0 = now_ms();
+        const double c0 = cpu_ms(pi.hProcess, pid), w0 = now_ms();
         Sleep(DWORD(o.idle_seconds * 1000));
-        const double c1 = cpu_ms(pi.hProcess), w1 = now_ms();
+        const double c1 = cpu_ms(pi.hProcess, pid), w1 = now_ms();
         if (c0 >= 0 && c1 >= 0) run.cpu_ms = c1 - c0;
         run.idle_wall_ms = w1 - w0;
         run.peak_end_mb = peak_mb(pi.hProcess);
