@@ -1,7 +1,7 @@
-# The same Windows build for x86_64. This machine's kernel runs no 32-bit
-# Linux programs, so 32-bit Wine cannot start here: the Windows-side tests
-# run this 64-bit build of the same sources under 64-bit Wine, while the
-# shipped program is the 32-bit build.
+# x86_64 Windows, used for one thing only: a 64-bit build of the renderer
+# library and its test (tests/wine/ddraw_test/opengl64), because the 32-bit
+# OpenGL driver cannot load under the user-mode emulation that runs 32-bit
+# Wine on some machines. Everything shipped is 32-bit (mingw-i686.cmake).
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-win32)

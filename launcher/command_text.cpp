@@ -46,7 +46,7 @@ void show_restored(const TextList& captions) {
 void fill_command_text() {
     Text text;
     for (const Text& arg : rt::command_args()) text += arg + " ";
-    text += rt::settings_read(ra2md_path(), "Launch.conf", "cmd", "");
+    text += rt::settings_read(ra2md_path(), kLaunchSection, "cmd", "");
     ui::set_text(main_ctl("cmd"), text);
     on_cmd_changed();
 }
@@ -61,14 +61,14 @@ void on_cmd_changed() {
         ui::set_text(cmd, "");
         state().theme_mode = 1;
         ui::set_picture(main_ctl("photo"), art::theme_cover());
-        rt::settings_write(ra2md_path(), "Launch.conf", "Other", "UnNormal");
+        rt::settings_write(ra2md_path(), kLaunchSection, "Other", "UnNormal");
         apply_wide_layout();
         pick_random_icons();
         show_credits(captions);
         ui::wait_ms(3000);
     }
     if (ui::text(cmd) == kNormalPhrase) {
-        rt::settings_write(ra2md_path(), "Launch.conf", "Other", "Normal");
+        rt::settings_write(ra2md_path(), kLaunchSection, "Other", "Normal");
         show_restored(captions);
         ui::set_text(cmd, "");
     }

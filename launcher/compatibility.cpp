@@ -1,19 +1,20 @@
 // The compatibility mode of the game executable: a per-user registry value
-// that Windows keeps for it, shown in six radio boxes. The value is read
-// directly; it is written and deleted through the system's reg command.
+// that Windows keeps for it, shown in six radio boxes. The value is read,
+// written and deleted through the registry functions, so that neither the
+// game folder's name nor the value's old text is ever read by a command
+// interpreter.
 #include <algorithm>
 
 #include "launcher.h"
 
 namespace launcher {
 
-const char* const kLayersKeyPath = "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers\\";
+#define VUQ_LAYERS_KEY "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers"
+const char kLayersKey[] = VUQ_LAYERS_KEY;
+const char kLayersKeyPath[] = VUQ_LAYERS_KEY "\\";
+#undef VUQ_LAYERS_KEY
 
 namespace {
-
-const char kRegAdd[] = "cmd /creg add \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers\" /v \"";
-const char kRegDelete[] =
-    "cmd /creg delete \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers\" /v \"";
 
 struct LayerBox {
     const char* box;
@@ -70,7 +71,27 @@ Bytes read_registry_bytes(int root_number, const Text& key_path, const Text& val
 }
 
 Text read_registry_text(int root_number, const Text& key_path, const Text& value_name) {
-    return rt::bytes_to_text(read_registry_bytes(root_number, key_path, value_name, 11));
+    return rt::bytes_to_text(read_registry_bytes(root_number, key_path, value_name, kTypeText));
+}
+
+Text compatibility_value_name() { return rt::run_dir() + "\\VUQ.exe"; }
+
+// The results are not looked at: a failed write leaves the value as it was,
+// and the radio boxes keep showing the player's choice.
+void write_compatibility_value(const Text& data) {
+    rt::RegKey key = 0;
+    if (rt::reg_create_key(registry_root_for_number(kRootCurrentUser), kLayersKey, &key) != rt::kErrorSuccess) return;
+    Bytes text(data.begin(), data.end());
+    text.push_back(0);
+    rt::reg_set_value(key, compatibility_value_name(), rt::kRegSz, text);
+    rt::reg_close_key(key);
+}
+
+void delete_compatibility_value() {
+    rt::RegKey key = 0;
+    if (rt::reg_open_key(registry_root_for_number(kRootCurrentUser), kLayersKey, &key) != rt::kErrorSuccess) return;
+    rt::reg_delete_value(key, compatibility_value_name());
+    rt::reg_close_key(key);
 }
 
 void select_compatibility_mode(const Text& flags) {
@@ -89,14 +110,10 @@ void select_compatibility_mode(const Text& flags) {
 
 void write_compatibility_layers() {
     for (const LayerBox& b : kLayerBoxes) {
-        if (!ui::checked(main_ctl(b.box))) continue;
-        rt::run_command(Text(kRegAdd) + rt::run_dir() + "\\VUQ.exe\" /f /t REG_SZ /d " + b.layer, true,
-                        rt::kShowHidden);
+        if (ui::checked(main_ctl(b.box))) write_compatibility_value(b.layer);
     }
 }
 
-void on_nai_comp_clicked() {
-    rt::run_command(Text(kRegDelete) + rt::run_dir() + "\\VUQ.exe\" /f", true, rt::kShowHidden);
-}
+void on_nai_comp_clicked() { delete_compatibility_value(); }
 
 }  // namespace launcher

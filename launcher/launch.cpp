@@ -1,5 +1,9 @@
 // Starting the game through the injector, with the desktop's colour depth
 // prepared for the windowed mode, and waiting until it ends.
+//
+// The command text goes to the injector as its command line, byte for byte:
+// it is started directly, never through a command interpreter, so that
+// nothing in the text (or in the game folder's name) can run anything else.
 #include "launcher.h"
 
 namespace launcher {
@@ -7,21 +11,21 @@ namespace {
 
 enum class Phase { BeforeGame, AfterGame };
 
-const char kInjector[] = "cmd /c Syringe.exe \"VUQ.exe\" -CD ";
+// The injector's command line: its name, the game and -CD, then the text.
+const char kInjectorLine[] = "Syringe.exe \"VUQ.exe\" -CD ";
+// Fixed command lines, nothing from outside in them.
 const char k16Bit[] = "cmd /c start setres.dll b16";
 const char k32Bit[] = "cmd /c start setres.dll b32";
-const char kMitigation[] =
-    "cmd /creg add \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers\" /v \"";
-const char kMitigationData[] = "\\VUQ.exe\" /f /t REG_SZ /d \"DWM8And16BitMitigation 16BITCOLOR \"";
+// Put in front of the compatibility value read back just before.
+const char kMitigationWords[] = "DWM8And16BitMitigation 16BITCOLOR ";
 
 void adjust_display_mode(Phase phase) {
-    state().last_compat_flags = read_registry_text(3, kLayersKeyPath, rt::run_dir() + "\\VUQ.exe");
+    state().last_compat_flags = read_registry_text(kRootCurrentUser, kLayersKeyPath, compatibility_value_name());
     if (phase == Phase::BeforeGame) {
         if (state().new_windows != 1 && ui::checked(main_ctl("win_scr")))
             rt::run_command(k16Bit, true, rt::kShowNormal);
         if (state().new_windows == 1 && ui::checked(main_ctl("win_scr")))
-            rt::run_command(Text(kMitigation) + rt::run_dir() + kMitigationData + *state().last_compat_flags, true,
-                            rt::kShowHidden);
+            write_compatibility_value(kMitigationWords + *state().last_compat_flags);
     } else if (state().new_windows != 1 && ui::checked(main_ctl("win_scr"))) {
         rt::run_command(k32Bit, true, rt::kShowNormal);
     }
@@ -29,10 +33,10 @@ void adjust_display_mode(Phase phase) {
 
 void launch_game(const Text& text) {
     ui::set_visible(main_ctl("photo"), true);
-    rt::settings_write(ra2md_path(), "Launch.conf", "cmd", text);
+    rt::settings_write(ra2md_path(), kLaunchSection, "cmd", text);
     write_compatibility_layers();
     adjust_display_mode(Phase::BeforeGame);
-    rt::run_command(kInjector + text, true, rt::kShowNormal);
+    rt::start_program(rt::run_dir() + "\\Syringe.exe", kInjectorLine + text, true, rt::kShowNormal);
     adjust_display_mode(Phase::AfterGame);
     ui::set_visible(main_ctl("photo"), false);
 }

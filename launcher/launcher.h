@@ -57,13 +57,14 @@ void start_launcher();
 void start_up();
 void check_game_folder();
 void exit_cleanup();
-void bind_handlers();
 
 // --- main window start-up sequence ----------------------------------------
 void fill_choice_lists();
 void run_startup_sequence();
 
 // --- settings store ------------------------------------------------------
+// The launcher's own section of ra2md.ini.
+constexpr char kLaunchSection[] = "Launch.conf";
 int volume_read(const Text& key);
 void volume_write(const Text& key, const Text& position);
 Text resolution_read();
@@ -118,7 +119,20 @@ void on_options_apply_clicked();
 void on_options_tick();
 
 // --- compatibility mode -------------------------------------------------------
-extern const char* const kLayersKeyPath;   // ends in a backslash
+// The key below HKEY_CURRENT_USER where Windows keeps the compatibility layers
+// of programs, each in a value named by the program's full path.
+extern const char kLayersKey[];       // as the writers open it
+extern const char kLayersKeyPath[];   // as the reader is given it: ends in a backslash
+// The root and value-type numbers of read_registry_bytes that the launcher
+// uses: HKEY_CURRENT_USER and REG_SZ.
+constexpr int kRootCurrentUser = 3;
+constexpr int kTypeText = 11;
+// The name of the game's compatibility value: run directory + "\VUQ.exe".
+Text compatibility_value_name();
+// Stores `data` as the game's compatibility value (REG_SZ), creating the
+// key when it is missing; deletes the value.
+void write_compatibility_value(const Text& data);
+void delete_compatibility_value();
 Bytes read_registry_bytes(int root_number, const Text& key_path, const Text& value_name, int type_number);
 Text read_registry_text(int root_number, const Text& key_path, const Text& value_name);
 rt::RegKey registry_root_for_number(int root_number);

@@ -29,7 +29,7 @@ void run_startup_sequence() {
     read_theme_mode();
     fill_command_text();
     load_transparencies();
-    const Text flags = read_registry_text(3, kLayersKeyPath, rt::run_dir() + "\\VUQ.exe");
+    const Text flags = read_registry_text(kRootCurrentUser, kLayersKeyPath, compatibility_value_name());
     select_compatibility_mode(flags);
     apply_narrow_layout();
 }

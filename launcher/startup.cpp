@@ -1,8 +1,6 @@
 // Program start, the start-up checks of the game folder, and the exit
-// clean-up.
+// clean-up. The program's entry routine that runs them is in app/program.cpp.
 #include "launcher.h"
-#include "rt/entry.h"
-#include "ruletools.h"
 
 namespace launcher {
 namespace {
@@ -60,15 +58,3 @@ void exit_cleanup() {
 }
 
 }  // namespace launcher
-
-int program_entry() {
-    using namespace launcher;
-    rt::start();
-    launcher::bind_handlers();
-    ruletools::bind_handlers();
-    state().box_captions = TextList();
-    rt::register_exit_routine(exit_cleanup);
-    start_launcher();
-    ui::message_loop();
-    return 0;
-}

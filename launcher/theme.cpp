@@ -11,7 +11,7 @@ const char* const kGroupBoxes[] = {"分组框EX1", "分组框EX2", "分组框EX3
 }  // namespace
 
 void read_theme_mode() {
-    const Text mode = rt::settings_read(ra2md_path(), "Launch.conf", "Other", "Normal");
+    const Text mode = rt::settings_read(ra2md_path(), kLaunchSection, "Other", "Normal");
     if (mode == "UnNormal") {
         state().theme_mode = 1;
         apply_narrow_layout();

@@ -6,12 +6,12 @@ namespace launcher {
 namespace {
 
 void load_slider(const char* key, const char* def, const char* slider) {
-    const Text v = rt::settings_read(ra2md_path(), "Launch.conf", key, def);
+    const Text v = rt::settings_read(ra2md_path(), kLaunchSection, key, def);
     ui::set_position(main_ctl(slider), rt::text_to_int(v));
 }
 
 void store(const char* key, const char* slider) {
-    rt::settings_write(ra2md_path(), "Launch.conf", key, rt::int_to_text(ui::position(main_ctl(slider))));
+    rt::settings_write(ra2md_path(), kLaunchSection, key, rt::int_to_text(ui::position(main_ctl(slider))));
 }
 
 }  // namespace

@@ -28,7 +28,9 @@ void detect_windows_version() {
         const Text path = rt::run_dir() + "\\setres.dll";
         if (!rt::file_exists(path)) {
             const ByteView tool = rt::resource("setres_tool");
-            rt::write_file(path, Bytes(tool.data, tool.data + tool.size));
+            // Through a temporary file: a torn tool would otherwise stay and
+            // be started at every windowed launch.
+            rt::replace_file(path, Bytes(tool.data, tool.data + tool.size));
         }
     } else if (near(version, 6.2) || near(version, 6.3) || near(version, 10.0)) {
         state().new_windows = 1;

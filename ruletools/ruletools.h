@@ -8,8 +8,6 @@ namespace ruletools {
 
 using rt::Text;
 
-void bind_handlers();
-
 // A control of the cheat editor window.
 inline ui::Ctl cheat(const char* name) { return ui::ctl("cheats", name); }
 

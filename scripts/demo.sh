@@ -32,16 +32,33 @@ VUQ_WIN_BUILD=$repo/$build bash scripts/make-game-folder.sh "$folder"
 cd "$folder"
 echo "demo: game folder $folder"
 
+# The launcher gets no arguments: each one would stand in front of the
+# command text it passes to the game.
 if [ -n "$had_display" ]; then
-    vuq_wine ./VUQClient.exe "$@"
+    vuq_wine ./VUQClient.exe
     exit 0
 fi
 
 vuq_wine ./VUQClient.exe &
 client=$!
-sleep 6
 if command -v import >/dev/null; then
-    import -display "$DISPLAY" -window root "$folder/screenshot.png" && echo "demo: screenshot saved as $folder/screenshot.png"
+    # The screen is taken once the launcher has finished drawing: two
+    # captures a second apart that are the same (at most 40 s; a start under
+    # emulation is slower).
+    shot=$folder/screenshot.png previous=$folder/.previous.png
+    sleep 2
+    for _ in $(seq 1 40); do
+        import -display "$DISPLAY" -window root "$shot" 2>/dev/null || break
+        if [ -f "$previous" ] && cmp -s <(convert "$shot" rgb:-) <(convert "$previous" rgb:-); then
+            break
+        fi
+        cp "$shot" "$previous"
+        sleep 1
+    done
+    rm -f "$previous"
+    [ -f "$shot" ] && echo "demo: screenshot saved as $shot"
+else
+    sleep 10
 fi
 vuq_wine taskkill /f /im VUQClient.exe >/dev/null 2>&1 || kill "$client" 2>/dev/null || true
 wait "$client" 2>/dev/null || true

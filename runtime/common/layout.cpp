@@ -36,13 +36,12 @@ bool tokenize(const Text& line, std::vector<Text>& out) {
             if (line[i] == '"') {
                 ++i;
                 while (i < line.size() && line[i] != '"') {
-                    unsigned char c = static_cast<unsigned char>(line[i]);
-                    if (c >= 0x80 && i + 1 < line.size()) {
+                    if (rt::text_char_width(line, i) == 2) {
                         token.append(line, i, 2);
                         i += 2;
                         continue;
                     }
-                    if (c == '\\' && i + 1 < line.size()) {
+                    if (line[i] == '\\' && i + 1 < line.size()) {
                         char e = line[i + 1];
                         token.push_back(e == 'r' ? '\r' : e == 'n' ? '\n' : e == 't' ? '\t' : e);
                         i += 2;
@@ -54,8 +53,7 @@ bool tokenize(const Text& line, std::vector<Text>& out) {
                 ++i;
                 continue;
             }
-            unsigned char c = static_cast<unsigned char>(line[i]);
-            if (c >= 0x80 && i + 1 < line.size()) {
+            if (rt::text_char_width(line, i) == 2) {
                 token.append(line, i, 2);
                 i += 2;
                 continue;
@@ -92,7 +90,9 @@ bool parse_kind(const Text& s, Kind& kind) {
     return false;
 }
 
-bool apply_property(Control& c, const Text& key, const Text& value) {
+// False for a property the control cannot take; `why` then says what is
+// wrong when "bad property" would not.
+bool apply_property(Control& c, const Text& key, const Text& value, Text& why) {
     int n = 0;
     if (key == "text") {
         c.text = value;
@@ -108,6 +108,12 @@ bool apply_property(Control& c, const Text& key, const Text& value) {
         int r = 0, g = 0, b = 0;
         if (parts.size() != 3 || !parse_int(parts[0], r) || !parse_int(parts[1], g) || !parse_int(parts[2], b))
             return false;
+        const int read[3] = {r, g, b};
+        for (std::size_t k = 0; k < 3; ++k)
+            if (read[k] < 0 || read[k] > 255) {
+                why = "colour part " + parts[k] + " is outside 0..255";
+                return false;
+            }
         c.color = rt::rgb(r, g, b);
         return true;
     }
@@ -129,7 +135,7 @@ bool apply_property(Control& c, const Text& key, const Text& value) {
 }  // namespace
 
 bool parse_layout(const Text& text, Window& out, Text& name, Text* error) {
-    auto fail = [&](std::size_t line_no, const char* what) {
+    auto fail = [&](std::size_t line_no, const Text& what) {
         if (error) *error = "line " + rt::int_to_text(static_cast<long long>(line_no)) + ": " + what;
         return false;
     };
@@ -173,8 +179,9 @@ bool parse_layout(const Text& text, Window& out, Text& name, Text* error) {
             return fail(line_no, "bad geometry");
         for (std::size_t k = 7; k < tok.size(); ++k) {
             std::size_t eq = tok[k].find('=');
-            if (eq == Text::npos || !apply_property(c, tok[k].substr(0, eq), tok[k].substr(eq + 1)))
-                return fail(line_no, "bad property");
+            Text why;
+            if (eq == Text::npos || !apply_property(c, tok[k].substr(0, eq), tok[k].substr(eq + 1), why))
+                return fail(line_no, why.empty() ? Text("bad property") : "bad property " + tok[k] + ": " + why);
         }
         for (const Control& other : out.controls)
             if (other.name == c.name) return fail(line_no, "duplicate control name");

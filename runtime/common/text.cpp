@@ -1,19 +1,12 @@
 // Text operations. A byte of 0x80 or more starts a double-byte character
-// that takes the next byte with it; searches and splits only ever look at
-// character boundaries.
+// that takes the next byte with it (is_text_lead_byte); searches and splits
+// only ever look at character boundaries.
 #include "rt/text.h"
 
 #include <climits>
 
 namespace rt {
 namespace {
-
-inline bool is_lead(unsigned char c) { return c >= 0x80; }
-
-// Width of the character that starts at `i`.
-inline std::size_t char_width(const Text& s, std::size_t i) {
-    return (is_lead(static_cast<unsigned char>(s[i])) && i + 1 < s.size()) ? 2 : 1;
-}
 
 inline unsigned char fold(unsigned char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<unsigned char>(c - 'a' + 'A') : c;
@@ -33,7 +26,7 @@ bool matches_at(const Text& s, std::size_t i, const Text& sought, bool ignore_ca
 
 int find_text(const Text& text, const Text& sought, bool ignore_case, int start) {
     if (sought.empty() || start < 1) return -1;
-    for (std::size_t i = static_cast<std::size_t>(start - 1); i < text.size(); i += char_width(text, i)) {
+    for (std::size_t i = static_cast<std::size_t>(start - 1); i < text.size(); i += text_char_width(text, i)) {
         if (matches_at(text, i, sought, ignore_case)) return static_cast<int>(i + 1);
     }
     return -1;
@@ -53,7 +46,7 @@ Text replace_text(const Text& text, const Text& sought, const Text& replacement,
             if (left > 0) --left;
             continue;
         }
-        std::size_t w = char_width(text, i);
+        std::size_t w = text_char_width(text, i);
         out.append(text, i, w);
         i += w;
     }
@@ -79,7 +72,7 @@ TextList split_text(const Text& text, const Text& separator) {
             continue;
         }
         ended_on_separator = false;
-        i += char_width(text, i);
+        i += text_char_width(text, i);
     }
     if (!ended_on_separator) pieces.push_back(text.substr(piece_start));
     return pieces;
@@ -93,7 +86,7 @@ Text fold_full_width(const Text& text) {
     Text out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t w = char_width(text, i);
+        std::size_t w = text_char_width(text, i);
         if (w == 2) {
             unsigned char lead = static_cast<unsigned char>(text[i]);
             unsigned char trail = static_cast<unsigned char>(text[i + 1]);
@@ -146,7 +139,7 @@ Text remove_blanks(const Text& text) {
     Text out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        std::size_t w = char_width(text, i);
+        std::size_t w = text_char_width(text, i);
         bool blank = (w == 1 && text[i] == ' ') ||
                      (w == 2 && static_cast<unsigned char>(text[i]) == 0xA1 &&
                       static_cast<unsigned char>(text[i + 1]) == 0xA1);
@@ -154,6 +147,26 @@ Text remove_blanks(const Text& text) {
         i += w;
     }
     return out;
+}
+
+TextList split_path(const Text& path, const char* separators) {
+    const Text separator_bytes = separators ? separators : "";
+    TextList parts;
+    Text cur;
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(path[i]);
+        if (is_cp936_lead_byte(c) && i + 1 < path.size()) {
+            cur += path[i];
+            cur += path[++i];
+        } else if (separator_bytes.find(path[i]) != Text::npos) {
+            parts.push_back(cur);
+            cur.clear();
+        } else {
+            cur += path[i];
+        }
+    }
+    parts.push_back(cur);
+    return parts;
 }
 
 Bytes text_to_bytes(const Text& text) { return Bytes(text.begin(), text.end()); }

@@ -144,7 +144,7 @@ void paste(const char* layout, const char* control, const Text& text) {
 
 void type(const char* layout, const char* control, const Text& text) {
     for (std::size_t k = 0; k < text.size();) {
-        std::size_t n = (static_cast<unsigned char>(text[k]) >= 0x80 && k + 1 < text.size()) ? 2 : 1;
+        std::size_t n = rt::text_char_width(text, k);
         Text piece = text.substr(k, n);
         k += n;
         queue([=] {
@@ -167,7 +167,7 @@ void backspace(const char* layout, const char* control, int count) {
             std::size_t last = 0;
             for (std::size_t p = 0; p < t.size();) {
                 last = p;
-                p += (static_cast<unsigned char>(t[p]) >= 0x80 && p + 1 < t.size()) ? 2 : 1;
+                p += rt::text_char_width(t, p);
             }
             ui::player_set_text(*w, i, t.substr(0, last));
         });

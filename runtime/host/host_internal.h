@@ -3,21 +3,27 @@
 
 #include <vector>
 
+#include "rt/host.h"
 #include "rt/services.h"
 
 namespace rt::host::detail {
 
 // Names are compared as Windows compares file, registry and INI names: the
-// letters a-z fold to A-Z, a double-byte character (lead byte 0x81..0xFE)
+// letters a-z fold to A-Z, a double-byte character (rt::is_cp936_lead_byte)
 // stays as it is, trail byte included.
-bool is_lead_byte(unsigned char c);
 Text fold_case(const Text& t);
 bool same_ignoring_case(const Text& a, const Text& b);
-// Splits at '\' and '/' that are characters of their own (never a trail
-// byte); empty pieces are kept.
-TextList split_at_slashes(const Text& path);
+
+// --- what the program does outside itself (outside_host.cpp) -------------
+void record(const Event& event);
+// Records a start (a command line, a program, a document) and asks the
+// test's effect whether it started.
+bool record_start(const Event& event);
+void reset_events();
 
 // --- registry store (registry_host.cpp) ---------------------------------
+// "HKCU" and so on; the number in hexadecimal for another root.
+Text root_name(RegKey root);
 bool reg_root_known(RegKey root);
 void reg_put(RegKey root, const Text& key, const Text& name, uint32_t type, const Bytes& data);
 bool reg_value_exists(RegKey root, const Text& key, const Text& name);

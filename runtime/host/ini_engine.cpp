@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "rt/text.h"
+
 namespace rt::host::ini {
 namespace {
 
@@ -13,13 +15,11 @@ namespace {
 // byte itself, or lead byte * 256 + trail byte.
 using Units = std::u16string;
 
-bool is_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 Units decode(const unsigned char* p, std::size_t n) {
     Units out;
     out.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
-        if (is_lead_byte(p[i]) && i + 1 < n && p[i + 1] != 0) {
+        if (rt::is_cp936_lead_byte(p[i]) && i + 1 < n && p[i + 1] != 0) {
             out.push_back(static_cast<char16_t>(p[i] << 8 | p[i + 1]));
             ++i;
         } else {

@@ -49,21 +49,7 @@ constexpr long kErrorInvalidParameter = 87;
 bool key_names(const Text& path, TextList* names) {
     names->clear();
     if (path.empty()) return true;
-    TextList parts;
-    Text cur;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (detail::is_lead_byte(c) && i + 1 < path.size()) {
-            cur += path[i];
-            cur += path[++i];
-        } else if (c == '\\') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += path[i];
-        }
-    }
-    parts.push_back(cur);
+    TextList parts = rt::split_path(path, "\\");
     if (parts.size() > 1 && parts.back().empty()) parts.pop_back();
     for (const Text& p : parts)
         if (p.empty()) return false;
@@ -265,9 +251,36 @@ bool resolve(RegKey handle, RegKey* root, Text* folded_path) {
     return true;
 }
 
+// A key's path as first written, for its root and case-folded path (the
+// folded path itself for a key above stored ones).
+Text stored_path(RegKey root, const Text& folded) {
+    auto it = store().keys.find(std::make_pair(root, folded));
+    return it == store().keys.end() ? folded : it->second.path;
+}
+
+// The key as events name it: "HKCU", a backslash, the path.
+Text key_text(RegKey root, const Text& path) {
+    return detail::root_name(root) + (path.empty() ? Text() : "\\" + path);
+}
+
 }  // namespace
 
 namespace detail {
+
+Text root_name(RegKey root) {
+    switch (root) {
+        case kHkeyClassesRoot: return "HKCR";
+        case kHkeyCurrentUser: return "HKCU";
+        case kHkeyLocalMachine: return "HKLM";
+        case kHkeyUsers: return "HKU";
+        case kHkeyCurrentConfig: return "HKCC";
+        default: {
+            char word[24];
+            std::snprintf(word, sizeof word, "%08lX", static_cast<unsigned long>(root));
+            return word;
+        }
+    }
+}
 
 bool reg_root_known(RegKey root) {
     return root == kHkeyClassesRoot || root == kHkeyCurrentUser || root == kHkeyLocalMachine ||
@@ -428,6 +441,64 @@ long reg_query_value(RegKey key, const Text& name, uint32_t* type, unsigned char
     }
     if (size) *size = needed;
     return kErrorSuccess;
+}
+
+long reg_create_key(RegKey root, const Text& path, RegKey* out) {
+    using namespace host;
+    if (out) *out = 0;
+    RegKey base_root = 0;
+    Text base;
+    if (!resolve(root, &base_root, &base)) return kErrorInvalidHandle;
+    TextList names;
+    if (!key_names(path, &names)) return kErrorInvalidParameter;
+    if (names.empty()) {
+        if (out) *out = root;
+        return kErrorSuccess;
+    }
+    load();
+    TextList all;
+    if (!base.empty()) key_names(stored_path(base_root, base), &all);
+    all.insert(all.end(), names.begin(), names.end());
+    key_entry(base_root, all);
+    save();
+    RegKey h = store().next_handle;
+    store().next_handle += 4;
+    store().handles[h] = std::make_pair(base_root, fold_case(join(all)));
+    if (out) *out = h;
+    return kErrorSuccess;
+}
+
+long reg_set_value(RegKey key, const Text& name, uint32_t type, const Bytes& data) {
+    using namespace host;
+    RegKey root = 0;
+    Text folded;
+    if (key == 0 || !resolve(key, &root, &folded)) return kErrorInvalidHandle;
+    load();
+    const Text path = stored_path(root, folded);
+    Event e;
+    e.kind = Event::kRegSet;
+    e.target = key_text(root, path);
+    e.name = name;
+    e.type = type;
+    e.data = type == kRegSz || type == kRegExpandSz ? rt::bytes_to_text(data) : Text(data.begin(), data.end());
+    detail::record(e);
+    detail::reg_put(root, path, name, type, data);
+    return kErrorSuccess;
+}
+
+long reg_delete_value(RegKey key, const Text& name) {
+    using namespace host;
+    RegKey root = 0;
+    Text folded;
+    if (key == 0 || !resolve(key, &root, &folded)) return kErrorInvalidHandle;
+    load();
+    const Text path = stored_path(root, folded);
+    Event e;
+    e.kind = Event::kRegDelete;
+    e.target = key_text(root, path);
+    e.name = name;
+    detail::record(e);
+    return detail::reg_remove_value(root, path, name) ? kErrorSuccess : kErrorFileNotFound;
 }
 
 void reg_close_key(RegKey key) { host::store().handles.erase(key); }

@@ -1,10 +1,11 @@
 // The host (Linux) services: the program's Windows paths lead into a real
 // folder that a test prepares; settings files go through the INI engine;
-// commands are recorded and acted out by the test's effect.
+// file deletions are recorded as events (outside_host.cpp).
 #include <sys/stat.h>
 #include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -19,13 +20,11 @@ namespace rt::host {
 
 namespace detail {
 
-bool is_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
-
 Text fold_case(const Text& t) {
     Text out = t;
     for (std::size_t i = 0; i < out.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(out[i]);
-        if (is_lead_byte(c) && i + 1 < out.size()) {
+        if (rt::is_cp936_lead_byte(c) && i + 1 < out.size()) {
             ++i;
             continue;
         }
@@ -36,25 +35,6 @@ Text fold_case(const Text& t) {
 
 bool same_ignoring_case(const Text& a, const Text& b) {
     return a.size() == b.size() && fold_case(a) == fold_case(b);
-}
-
-TextList split_at_slashes(const Text& path) {
-    TextList parts;
-    Text cur;
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (is_lead_byte(c) && i + 1 < path.size()) {
-            cur += path[i];
-            cur += path[++i];
-        } else if (c == '\\' || c == '/') {
-            parts.push_back(cur);
-            cur.clear();
-        } else {
-            cur += path[i];
-        }
-    }
-    parts.push_back(cur);
-    return parts;
 }
 
 }  // namespace detail
@@ -77,8 +57,7 @@ struct State {
     Text run_dir = "D:\\Games\\Mod";
     std::string game_real;
     std::vector<Mapping> extra;
-    std::vector<Command> commands;
-    std::function<bool(const Command&)> effect;
+    long long disk_space = -1;   // bytes the disk still takes; negative: no limit
     uint32_t version = kDefaultVersion;
     Text command_line = kDefaultCommandLine;
 };
@@ -109,8 +88,8 @@ bool has_drive(const Text& p) {
 // The absolute form of a Windows path as names: the first is the drive
 // ("D:") or "\\" for a network path; "." and ".." resolved.
 TextList absolute_parts(const Text& windows_path) {
-    TextList base = detail::split_at_slashes(state().run_dir);
-    TextList parts = detail::split_at_slashes(windows_path);
+    TextList base = rt::split_path(state().run_dir, "\\/");
+    TextList parts = rt::split_path(windows_path, "\\/");
     TextList names;
     std::size_t from = 0;
     if (windows_path.size() >= 2 && (windows_path[0] == '\\' || windows_path[0] == '/') &&
@@ -202,9 +181,97 @@ bool write_real(const std::string& real, const Bytes& data) {
     if (real.empty() || kind_of(real) == Kind::kFolder) return false;
     FILE* f = std::fopen(real.c_str(), "wb");
     if (!f) return false;
-    bool ok = data.empty() || std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    ok = (std::fclose(f) == 0) && ok;
+    // A full disk takes what fits and refuses the rest.
+    std::size_t fits = data.size();
+    long long& space = state().disk_space;
+    if (space >= 0 && static_cast<long long>(fits) > space) fits = static_cast<std::size_t>(space);
+    if (space >= 0) space -= static_cast<long long>(fits);
+    bool ok = fits == 0 || std::fwrite(data.data(), 1, fits, f) == fits;
+    ok = (std::fclose(f) == 0) && ok && fits == data.size();
     return ok;
+}
+
+// --- file names and wildcards ---------------------------------------------------
+// A pattern is matched as FindFirstFile has the file system match it: names
+// without regard to case, and the pattern's DOS forms: '?' becomes DOS_QM
+// (one character, or none at a dot or the end), a '.' before '?' or '*'
+// DOS_DOT (a dot, or nothing at the end), a '*' before '.' DOS_STAR (up to
+// the name's last dot). So "ddraw.*" takes "ddraw", "DDRAW.DLL" and
+// "ddraw.ini.bak" but not "ddrawx" or "myddraw.dll". (The host has no short
+// 8.3 names, which Windows matches as well.)
+enum : unsigned { kStar = 0x10000, kDosStar, kDosQm, kDosDot };
+
+// Characters as units (a double-byte character is one), letters folded.
+std::vector<unsigned> name_units(const Text& t) {
+    std::vector<unsigned> out;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (rt::is_cp936_lead_byte(c) && i + 1 < t.size()) {
+            out.push_back(c << 8 | static_cast<unsigned char>(t[++i]));
+        } else {
+            out.push_back(c >= 'a' && c <= 'z' ? c - 32u : c);
+        }
+    }
+    return out;
+}
+
+std::vector<unsigned> dos_pattern(const Text& pattern) {
+    const std::vector<unsigned> p = name_units(pattern);
+    std::vector<unsigned> out;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const unsigned next = i + 1 < p.size() ? p[i + 1] : 0;
+        if (p[i] == '?') out.push_back(kDosQm);
+        else if (p[i] == '*') out.push_back(next == '.' ? kDosStar : kStar);
+        else if (p[i] == '.' && (next == '?' || next == '*')) out.push_back(kDosDot);
+        else out.push_back(p[i]);
+    }
+    return out;
+}
+
+bool dos_match(const std::vector<unsigned>& p, std::size_t i, const std::vector<unsigned>& s, std::size_t j) {
+    while (i < p.size()) {
+        const unsigned c = p[i];
+        if (c == kStar || c == kDosStar) {
+            std::size_t last = s.size();
+            if (c == kDosStar) {
+                for (std::size_t k = s.size(); k > j; --k) {
+                    if (s[k - 1] == '.') {
+                        last = k - 1;
+                        break;
+                    }
+                }
+            }
+            for (std::size_t k = j; k <= last; ++k)
+                if (dos_match(p, i + 1, s, k)) return true;
+            return false;
+        }
+        if (c == kDosQm) {
+            if (j < s.size() && s[j] != '.') ++j;
+            ++i;
+            continue;
+        }
+        if (c == kDosDot) {
+            if (j < s.size() && s[j] == '.') ++j;
+            else if (j < s.size()) return false;
+            ++i;
+            continue;
+        }
+        if (j >= s.size() || s[j] != c) return false;
+        ++i;
+        ++j;
+    }
+    return j == s.size();
+}
+
+bool name_matches(const Text& pattern, const Text& name) {
+    return dos_match(dos_pattern(pattern), 0, name_units(name), 0);
+}
+
+void record_file_delete(const Text& path) {
+    Event e;
+    e.kind = Event::kFileDelete;
+    e.target = path;
+    detail::record(e);
 }
 
 std::string parent_of(const std::string& real) {
@@ -266,9 +333,7 @@ std::string real_path(const Text& windows_path) {
     return real;
 }
 
-const std::vector<Command>& commands() { return state().commands; }
-void clear_commands() { state().commands.clear(); }
-void on_command(std::function<bool(const Command&)> effect) { state().effect = std::move(effect); }
+void set_disk_space(long long bytes) { state().disk_space = bytes; }
 void set_version(uint32_t version) { state().version = version; }
 void set_command_line(const Text& command_line) { state().command_line = command_line; }
 
@@ -287,8 +352,8 @@ int run_program(int (*entry)()) {
 void reset() {
     State& s = state();
     s.extra.clear();
-    s.commands.clear();
-    s.effect = nullptr;
+    s.disk_space = -1;
+    detail::reset_events();
     s.version = kDefaultVersion;
     s.command_line = kDefaultCommandLine;
     detail::reg_reset();
@@ -334,22 +399,51 @@ Bytes read_file(const Text& path) {
 
 bool write_file(const Text& path, const Bytes& data) { return host::write_real(host::real_path(path), data); }
 
+bool replace_file(const Text& path, const Bytes& data) {
+    const std::string real = host::real_path(path);
+    const std::string replacement = host::real_path(path + ".vuq-new");
+    if (real.empty() || replacement.empty()) return false;
+    if (!host::write_real(replacement, data) || std::rename(replacement.c_str(), real.c_str()) != 0) {
+        if (host::kind_of(replacement) == host::Kind::kFile) unlink(replacement.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool delete_file(const Text& path) {
+    host::record_file_delete(path);
     const std::string real = host::real_path(path);
     struct stat st;
     if (real.empty() || lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     return unlink(real.c_str()) == 0;
 }
 
+int delete_matching_files(const Text& folder, const Text& pattern) {
+    const std::string real = host::real_path(folder);
+    if (real.empty()) return 0;
+    DIR* d = opendir(real.c_str());
+    if (!d) return 0;
+    std::vector<std::string> names;
+    while (dirent* e = readdir(d)) {
+        struct stat st;
+        const std::string full = real + "/" + e->d_name;
+        if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (host::name_matches(pattern, e->d_name)) names.push_back(e->d_name);
+    }
+    closedir(d);
+    std::sort(names.begin(), names.end());
+    const bool ends_in_separator = !folder.empty() && (folder.back() == '\\' || folder.back() == '/') &&
+                                   rt::split_path(folder, "\\/").back().empty();
+    int deleted = 0;
+    for (const std::string& name : names) {
+        host::record_file_delete(ends_in_separator ? folder + name : folder + "\\" + name);
+        if (unlink((real + "/" + name).c_str()) == 0) ++deleted;
+    }
+    return deleted;
+}
+
 Text run_dir() { return host::state().run_dir; }
 Text current_dir() { return host::state().run_dir; }
-
-bool run_command(const Text& command_line, bool wait, int show_style) {
-    host::Command c{command_line, wait, show_style};
-    host::state().commands.push_back(c);
-    if (!host::state().effect) return true;
-    return host::state().effect(c);
-}
 
 uint32_t system_version() { return host::state().version; }
 

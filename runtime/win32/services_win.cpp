@@ -5,6 +5,8 @@
 // program which only needs these services (the Windows-side tests) does not
 // pull in the window kit.
 #include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
 
 #include <vector>
 
@@ -20,18 +22,12 @@ namespace {
 constexpr DWORD kSettingsBufferSize = kSettingsValueCap + 1;
 
 // The position just past the last path separator of `path`, stepping over
-// double-byte characters (a trail byte may be 0x5C, the backslash); 0 when
-// there is none.
+// double-byte characters by the text operations' rule (a trail byte may be
+// 0x5C, the backslash); 0 when there is none.
 std::size_t after_last_separator(const Text& path) {
     std::size_t after = 0;
-    for (std::size_t i = 0; i < path.size();) {
-        unsigned char c = static_cast<unsigned char>(path[i]);
-        if (c >= 0x80) {
-            i += 2;
-            continue;
-        }
-        if (c == '\\' || c == '/') after = i + 1;
-        ++i;
+    for (std::size_t i = 0; i < path.size(); i += text_char_width(path, i)) {
+        if (path[i] == '\\' || path[i] == '/') after = i + 1;
     }
     return after;
 }
@@ -105,7 +101,11 @@ Bytes read_file(const Text& path) {
     return data;
 }
 
-bool write_file(const Text& path, const Bytes& data) {
+namespace {
+
+// Creates or truncates the file and writes all of `data`; with `flush` the
+// bytes are on the disk before it returns.
+bool write_whole(const Text& path, const Bytes& data, bool flush) {
     HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
@@ -120,11 +120,63 @@ bool write_file(const Text& path, const Bytes& data) {
         }
         done += put;
     }
+    if (ok && flush && !FlushFileBuffers(h)) ok = false;
     if (!CloseHandle(h)) ok = false;
     return ok;
 }
 
+// The name a replacement is written under before it is moved over the file.
+const char kReplacementSuffix[] = ".vuq-new";
+
+}  // namespace
+
+bool write_file(const Text& path, const Bytes& data) { return write_whole(path, data, false); }
+
+bool replace_file(const Text& path, const Bytes& data) {
+    // A read-only file stays, as it would for a plain write (Wine's
+    // MoveFileEx would replace it).
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+    const Text replacement = path + kReplacementSuffix;
+    if (!write_whole(replacement, data, true) ||
+        !MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(replacement.c_str());
+        return false;
+    }
+    return true;
+}
+
 bool delete_file(const Text& path) { return DeleteFileA(path.c_str()) != 0; }
+
+int delete_matching_files(const Text& folder, const Text& pattern) {
+    // The listing is FindFirstFileA's, as for `del`: the pattern is matched
+    // against the long names and the short (8.3) ones, without regard to
+    // case, and "name.*" takes "name" itself too.
+    const Text prefix = folder.empty() || after_last_separator(folder) == folder.size() ? folder : folder + "\\";
+    struct Found {
+        Text name, short_name;
+    };
+    std::vector<Found> doomed;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((prefix + pattern).c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return 0;
+    const DWORD kept = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    do {
+        if (found.dwFileAttributes & kept) continue;
+        doomed.push_back({found.cFileName, found.cAlternateFileName});
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    int deleted = 0;
+    for (const Found& f : doomed) {
+        // A long name that the code page cannot spell comes with '?' in it:
+        // the short name still reaches the file.
+        if (DeleteFileA((prefix + f.name).c_str()) ||
+            (!f.short_name.empty() && DeleteFileA((prefix + f.short_name).c_str()))) {
+            ++deleted;
+        }
+    }
+    return deleted;
+}
 
 Text run_dir() {
     std::vector<char> buffer(MAX_PATH);
@@ -151,7 +203,9 @@ Text current_dir() {
 
 // --- commands -----------------------------------------------------------
 
-bool run_command(const Text& command_line, bool wait, int show_style) {
+namespace {
+
+bool start_process(const char* application, const Text& command_line, bool wait, int show_style) {
     // CreateProcessA may write into the command line: give it a copy.
     std::vector<char> line(command_line.begin(), command_line.end());
     line.push_back('\0');
@@ -162,7 +216,7 @@ bool run_command(const Text& command_line, bool wait, int show_style) {
     si.wShowWindow = static_cast<WORD>(show_style == kShowHidden ? SW_HIDE : SW_SHOWNORMAL);
     PROCESS_INFORMATION pi;
     ZeroMemory(&pi, sizeof pi);
-    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+    if (!CreateProcessA(application, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
                         &pi)) {
         return false;
     }
@@ -176,6 +230,33 @@ bool run_command(const Text& command_line, bool wait, int show_style) {
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     return true;
+}
+
+}  // namespace
+
+bool run_command(const Text& command_line, bool wait, int show_style) {
+    return start_process(nullptr, command_line, wait, show_style);
+}
+
+bool start_program(const Text& application, const Text& command_line, bool wait, int show_style) {
+    return start_process(application.c_str(), command_line, wait, show_style);
+}
+
+bool open_document(const Text& folder, const Text& name) {
+    // The shell may hand the work to extensions that need COM on this thread.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    SHELLEXECUTEINFOA info;
+    ZeroMemory(&info, sizeof info);
+    info.cbSize = sizeof info;
+    // Done before it returns; a failure shows no box of the system's.
+    info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = "open";
+    info.lpFile = name.c_str();
+    info.lpDirectory = folder.c_str();
+    info.nShow = SW_SHOWNORMAL;
+    const BOOL opened = ShellExecuteExA(&info);
+    if (SUCCEEDED(com)) CoUninitialize();
+    return opened != FALSE;
 }
 
 // --- system -------------------------------------------------------------
@@ -200,25 +281,23 @@ long reg_query_value(RegKey key, const Text& name, uint32_t* type, unsigned char
     return status;
 }
 
-void reg_close_key(RegKey key) {
-    if (key != 0) RegCloseKey(to_hkey(key));
+long reg_create_key(RegKey root, const Text& path, RegKey* out) {
+    HKEY key = nullptr;
+    LONG status = RegCreateKeyExA(to_hkey(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                                  KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
+    if (out) *out = status == ERROR_SUCCESS ? reinterpret_cast<RegKey>(key) : 0;
+    return status;
 }
 
-// --- carried resources --------------------------------------------------
+long reg_set_value(RegKey key, const Text& name, uint32_t type, const Bytes& data) {
+    return RegSetValueExA(to_hkey(key), name.c_str(), 0, type, data.empty() ? nullptr : data.data(),
+                          static_cast<DWORD>(data.size()));
+}
 
-ByteView resource(const char* name) {
-    ByteView view;
-    if (!name || !*name) return view;
-    HRSRC found = FindResourceA(nullptr, name, RT_RCDATA);
-    if (!found) return view;
-    HGLOBAL loaded = LoadResource(nullptr, found);
-    if (!loaded) return view;
-    const void* data = LockResource(loaded);
-    DWORD size = SizeofResource(nullptr, found);
-    if (!data || size == 0) return view;
-    view.data = static_cast<const unsigned char*>(data);
-    view.size = size;
-    return view;
+long reg_delete_value(RegKey key, const Text& name) { return RegDeleteValueA(to_hkey(key), name.c_str()); }
+
+void reg_close_key(RegKey key) {
+    if (key != 0) RegCloseKey(to_hkey(key));
 }
 
 }  // namespace rt

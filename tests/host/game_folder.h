@@ -34,6 +34,14 @@ class GameFolder : public ::testing::Test {
     }
 
     void TearDown() override {
+        // Only fixed command lines go to a command interpreter: nothing from
+        // outside (a folder name, a setting, a registry value, typed text).
+        for (const rt::host::Event& e : rt::host::events()) {
+            if (e.kind != rt::host::Event::kCommandLine) continue;
+            EXPECT_TRUE(e.line == "cmd /c cls" || e.line == "cmd /c start setres.dll b16" ||
+                        e.line == "cmd /c start setres.dll b32")
+                << "a command line with outside text in it: " << e.line;
+        }
         ui::close_all_windows();
         ui::on_fault = nullptr;
         ui::on_stuck = nullptr;

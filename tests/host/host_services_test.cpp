@@ -1,10 +1,11 @@
 // The host services: Windows paths on a real game folder, the settings
-// engine seen through the services, the registry store, recorded and acted
-// out commands, and the process end.
+// engine seen through the services, the registry store, file replacement and
+// deletion, the recorded events, and the process end.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -340,22 +341,37 @@ TEST_F(HostFolder, RegistryInAFileOutlivesAReset) {
 
 // --- commands ----------------------------------------------------------------------
 
-TEST_F(HostFolder, CommandsAreRecordedAndStarted) {
+TEST_F(HostFolder, StartsAreRecordedAndAskTheEffect) {
     EXPECT_TRUE(rt::run_command("cmd /c start setres.dll b16", false, rt::kShowHidden));
-    EXPECT_TRUE(rt::run_command("VUQ.exe -SPAWN", true));
-    ASSERT_EQ(2u, rt::host::commands().size());
-    EXPECT_EQ("cmd /c start setres.dll b16", rt::host::commands()[0].line);
-    EXPECT_FALSE(rt::host::commands()[0].wait);
-    EXPECT_EQ(rt::kShowHidden, rt::host::commands()[0].show_style);
-    EXPECT_TRUE(rt::host::commands()[1].wait);
-    EXPECT_EQ(rt::kShowNormal, rt::host::commands()[1].show_style);
+    EXPECT_TRUE(rt::start_program("D:\\Games\\Mod\\Syringe.exe", "Syringe.exe \"VUQ.exe\" -CD a&b", true));
+    EXPECT_TRUE(rt::open_document("D:\\Games\\Mod", "My Change.ini"));
+    const std::vector<rt::host::Event>& seen = rt::host::events();
+    ASSERT_EQ(3u, seen.size());
+    EXPECT_EQ(rt::host::Event::kCommandLine, seen[0].kind);
+    EXPECT_EQ("cmd /c start setres.dll b16", seen[0].line);
+    EXPECT_FALSE(seen[0].wait);
+    EXPECT_EQ(rt::kShowHidden, seen[0].show_style);
+    EXPECT_EQ(rt::host::Event::kProgram, seen[1].kind);
+    EXPECT_EQ("D:\\Games\\Mod\\Syringe.exe", seen[1].target);
+    EXPECT_EQ("Syringe.exe \"VUQ.exe\" -CD a&b", seen[1].line);
+    EXPECT_TRUE(seen[1].wait);
+    EXPECT_EQ(rt::kShowNormal, seen[1].show_style);
+    EXPECT_EQ((std::vector<Text>{"run cmd /c start setres.dll b16",
+                                 "start [D:\\Games\\Mod\\Syringe.exe] Syringe.exe \"VUQ.exe\" -CD a&b",
+                                 "open [D:\\Games\\Mod\\My Change.ini]"}),
+              rt::host::event_lines());
 
-    rt::host::on_command([](const rt::host::Command& c) { return c.line != "missing.exe"; });
+    // The effect answers for every kind of start.
+    rt::host::on_start([](const rt::host::Event& e) {
+        return e.line != "missing.exe" && e.target != "missing.exe" && e.target != "D:\\missing.exe";
+    });
     EXPECT_FALSE(rt::run_command("missing.exe", true));
+    EXPECT_FALSE(rt::start_program("missing.exe", "missing.exe", true));
+    EXPECT_FALSE(rt::open_document("D:", "missing.exe"));
     EXPECT_TRUE(rt::run_command("other.exe", true));
-    EXPECT_EQ(4u, rt::host::commands().size());   // recorded, started or not
-    rt::host::clear_commands();
-    EXPECT_TRUE(rt::host::commands().empty());
+    EXPECT_EQ(7u, rt::host::events().size());   // recorded, started or not
+    rt::host::clear_events();
+    EXPECT_TRUE(rt::host::events().empty());
 }
 
 TEST(ProgramArgs, SplitAsAWindowsProgramSeesThem) {
@@ -381,120 +397,125 @@ TEST(ProgramArgs, SplitAsAWindowsProgramSeesThem) {
     for (const Case& c : cases) EXPECT_EQ(c.args, rt::host::split_program_args(c.line)) << c.line;
 }
 
-class SimulatedCmd : public HostFolder {
-protected:
-    void SetUp() override {
-        HostFolder::SetUp();
-        rt::host::on_command(rt::host::simulated_cmd);
-    }
-    std::optional<Text> layer(const char* name = "D:\\Games\\Mod\\VUQ.exe") {
-        return rt::host::reg_get_text(rt::kHkeyCurrentUser, kLayers, name);
-    }
-    static Text add(const Text& data_part) {
-        return Text("cmd /creg add \"HKCU\\") + kLayers + "\" /v \"D:\\Games\\Mod\\VUQ.exe\" /f /t REG_SZ /d " + data_part;
-    }
-};
+// --- registry writes through the services -------------------------------------------
 
-TEST_F(SimulatedCmd, RegAddTakesTheDataAsRegSeesIt) {
-    struct Case {
-        Text data_part;                 // what follows /d
-        std::optional<Text> stored;     // nullopt: reg refuses, value unchanged
-    };
-    const Case cases[] = {
-        {"\"DWM8And16BitMitigation 16BITCOLOR \"WIN7RTM", Text("DWM8And16BitMitigation 16BITCOLOR WIN7RTM")},
-        {"\"A B \"", Text("A B ")},
-        {"WIN98", Text("WIN98")},
-        {"\"\"", Text("")},
-        {"WIN98 16BITCOLOR", std::nullopt},           // an argument too many
-        {"\"WIN98\" extra", std::nullopt},
-    };
-    for (const Case& c : cases) {
-        rt::host::reg_set_text(rt::kHkeyCurrentUser, kLayers, "D:\\Games\\Mod\\VUQ.exe", "before");
-        EXPECT_TRUE(rt::run_command(add(c.data_part), true, rt::kShowHidden));
-        EXPECT_EQ(c.stored ? c.stored : Text("before"), layer()) << c.data_part;
-    }
-}
-
-TEST_F(SimulatedCmd, RegAddAndDeleteVariants) {
-    struct Case {
-        Text line;
-        std::optional<Text> after;   // the value afterwards; it is "before" at the start
-    };
-    const Text key = Text("\"HKCU\\") + kLayers + "\"";
-    const Case cases[] = {
-        {"cmd /creg delete " + key + " /v \"D:\\Games\\Mod\\VUQ.exe\" /f", std::nullopt},
-        {"cmd /c reg delete " + key + " /v \"d:\\games\\mod\\vuq.exe\" /f", std::nullopt},
-        {"CMD /C REG DELETE " + key + " /V \"D:\\Games\\Mod\\VUQ.exe\" /F", std::nullopt},
-        {"cmd /creg delete " + key + " /v \"D:\\Games\\Mod\\VUQ.exe\"", Text("before")},   // would ask first
-        {"cmd /creg delete " + key + " /v \"other.exe\" /f", Text("before")},
-        {"cmd /creg add " + key + " /v \"D:\\Games\\Mod\\VUQ.exe\" /t REG_SZ /d X", Text("before")},   // no /f: asks
-        {"cmd /creg add \"HKEY_CURRENT_USER\\" + Text(kLayers) + "\" /v \"D:\\Games\\Mod\\VUQ.exe\" /d X /f", Text("X")},
-        {"cmd /creg add \"HKXX\\" + Text(kLayers) + "\" /v \"D:\\Games\\Mod\\VUQ.exe\" /d X /f", Text("before")},
-        {"cmd /creg add " + key + " /v \"D:\\Games\\Mod\\VUQ.exe\" /d X /d Y /f", Text("before")},
-        {"cmd /creg add " + key + " /v \"D:\\Games\\Mod\\VUQ.exe\" /t REG_FOO /d X /f", Text("before")},
-        {"cmd /c echo reg add " + key + " /v \"D:\\Games\\Mod\\VUQ.exe\" /d X /f", Text("before")},
-        {"reg add " + key + " /v \"D:\\Games\\Mod\\VUQ.exe\" /d X /f", Text("before")},   // not through cmd
-    };
-    for (const Case& c : cases) {
-        rt::host::reg_set_text(rt::kHkeyCurrentUser, kLayers, "D:\\Games\\Mod\\VUQ.exe", "before");
-        EXPECT_TRUE(rt::run_command(c.line, true, rt::kShowHidden)) << c.line;
-        EXPECT_EQ(c.after, layer()) << c.line;
-    }
-}
-
-TEST_F(SimulatedCmd, RegAddOtherTypes) {
-    EXPECT_TRUE(rt::run_command("cmd /c reg add HKCU\\Software\\VUQ /v Count /t REG_DWORD /d 0x10 /f", true));
+TEST_F(HostFolder, RegistryWritesAndDeletionsAreRecorded) {
     rt::RegKey key = 0;
-    ASSERT_EQ(rt::kErrorSuccess, rt::reg_open_key(rt::kHkeyCurrentUser, "Software\\VUQ", &key));
-    uint32_t type = 0, size = 8;
-    unsigned char buf[8] = {};
-    EXPECT_EQ(rt::kErrorSuccess, rt::reg_query_value(key, "Count", &type, buf, &size));
-    EXPECT_EQ(rt::kRegDword, type);
-    ASSERT_EQ(4u, size);
-    EXPECT_EQ(0, std::memcmp(buf, "\x10\0\0\0", 4));
+    // Created with the keys above it, as written.
+    ASSERT_EQ(rt::kErrorSuccess, rt::reg_create_key(rt::kHkeyCurrentUser, kLayers, &key));
+    EXPECT_NE(0u, key);
+    const Text name = "D:\\100%PATH%\\a & b (^)\\VUQ.exe";
+    const Text data = "DWM8And16BitMitigation 16BITCOLOR ~ HIGHDPIAWARE & mkdir X";
+    rt::Bytes sz(data.begin(), data.end());
+    sz.push_back(0);
+    EXPECT_EQ(rt::kErrorSuccess, rt::reg_set_value(key, name, rt::kRegSz, sz));
+    EXPECT_EQ(std::optional<Text>(data), rt::host::reg_get_text(rt::kHkeyCurrentUser, kLayers, name));
+    EXPECT_EQ(rt::kErrorSuccess, rt::reg_delete_value(key, name));
+    EXPECT_EQ(std::nullopt, rt::host::reg_get_text(rt::kHkeyCurrentUser, kLayers, name));
+    EXPECT_EQ(rt::kErrorFileNotFound, rt::reg_delete_value(key, name));   // gone already
     rt::reg_close_key(key);
+    EXPECT_EQ(6, rt::reg_set_value(key, name, rt::kRegSz, sz));   // closed
+
+    const Text key_text = Text("HKCU\\") + kLayers;
+    EXPECT_EQ((std::vector<Text>{"reg set [" + key_text + "] [" + name + "] = [" + data + "]",
+                                 "reg delete [" + key_text + "] [" + name + "]",
+                                 "reg delete [" + key_text + "] [" + name + "]"}),
+              rt::host::event_lines());
+    EXPECT_EQ(rt::kRegSz, rt::host::events()[0].type);
+
+    // An existing key opens again in any case and keeps its spelling; keys
+    // below an open one are created from it.
+    rt::RegKey again = 0, below = 0;
+    ASSERT_EQ(rt::kErrorSuccess, rt::reg_create_key(rt::kHkeyCurrentUser, "SOFTWARE\\microsoft\\windows nt", &again));
+    ASSERT_EQ(rt::kErrorSuccess, rt::reg_create_key(again, "VUQ\\Sub", &below));
+    EXPECT_EQ(rt::kErrorSuccess, rt::reg_set_value(below, "n", rt::kRegSz, rt::Bytes{'1', 0}));
+    EXPECT_EQ(std::optional<Text>("1"), rt::host::reg_get_text(rt::kHkeyCurrentUser, "Software\\Microsoft\\Windows NT\\VUQ\\Sub", "N"));
+    EXPECT_NE(rt::kErrorSuccess, rt::reg_create_key(rt::kHkeyCurrentUser, "Software\\\\Twice", &key));
+    rt::reg_close_key(below);
+    rt::reg_close_key(again);
 }
 
-TEST_F(SimulatedCmd, DelRemovesMatchingFilesOfTheCurrentFolder) {
-    const char* files[] = {"ddraw.dll", "DDRAW.INI", "ddraw", "ddraw_old.dll", "myddraw.dll", "Sub/ddraw.dll"};
-    for (const char* f : files) put(f, "x");
-    fs::create_directories(dir / "ddraw.d");   // a folder: left alone
-    EXPECT_TRUE(rt::run_command("cmd /c del ddraw.*", true, rt::kShowHidden));
-    EXPECT_FALSE(fs::exists(dir / "ddraw.dll"));
-    EXPECT_FALSE(fs::exists(dir / "DDRAW.INI"));
-    EXPECT_FALSE(fs::exists(dir / "ddraw"));   // "name.*" takes a name without extension too
-    EXPECT_TRUE(fs::exists(dir / "ddraw_old.dll"));
-    EXPECT_TRUE(fs::exists(dir / "myddraw.dll"));
-    EXPECT_TRUE(fs::exists(dir / "Sub/ddraw.dll"));
-    EXPECT_TRUE(fs::exists(dir / "ddraw.d"));
+// --- file replacement and deletion ---------------------------------------------------------
 
+TEST_F(HostFolder, ReplacingAFileNeverLeavesItTorn) {
+    put("ddraw.ini", "old whole text");
+    EXPECT_TRUE(rt::replace_file("ddraw.ini", bytes("new text")));
+    EXPECT_EQ("new text", get("ddraw.ini"));
+    EXPECT_TRUE(rt::replace_file("fresh.dll", bytes(std::string("\0\1", 2))));
+    EXPECT_EQ(std::string("\0\1", 2), get("fresh.dll"));
+
+    // A disk that fills up half way: the old file stays whole.
+    rt::host::set_disk_space(3);
+    EXPECT_FALSE(rt::replace_file("ddraw.ini", bytes("longer than three")));
+    EXPECT_EQ("new text", get("ddraw.ini"));
+    rt::host::set_disk_space(-1);
+    // A folder of that name is not replaced.
+    fs::create_directories(dir / "setres.dll");
+    EXPECT_FALSE(rt::replace_file("setres.dll", bytes("tool")));
+    EXPECT_TRUE(fs::is_directory(dir / "setres.dll"));
+    EXPECT_FALSE(rt::replace_file("no folder\\x.txt", bytes("x")));
+
+    // ... and no temporary file is left behind.
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ((std::vector<std::string>{"ddraw.ini", "fresh.dll", "setres.dll"}), names);
+    EXPECT_TRUE(rt::host::events().empty()) << "writes are no events";
+
+    // Plain writes on a full disk are torn: this is what replacing prevents.
+    rt::host::set_disk_space(3);
+    EXPECT_FALSE(rt::write_file("ddraw.ini", bytes("longer than three")));
+    EXPECT_EQ("lon", get("ddraw.ini"));
+}
+
+TEST_F(HostFolder, MatchingFilesAreDeletedAsFindFirstFileListsThem) {
     struct Case {
-        const char* line;
-        const char* file;
-        bool stays;
+        const char* name;
+        bool taken;   // by "ddraw.*"
     };
     const Case cases[] = {
-        {"cmd /c del /f /q SUB\\DDRAW.DLL", "Sub/ddraw.dll", false},
-        {"cmd /c del \"my*.dll\"", "myddraw.dll", false},
-        {"cmd /c del ddraw_ol?.dll", "ddraw_old.dll", false},
-        {"cmd /c del *.txt", "keep.dat", true},
-        {"cmd /c del C:\\keep.dat", "keep.dat", true},
+        {"ddraw.dll", true},      {"DDRAW.INI", true},       {"ddraw", true},   // no extension: taken too
+        {"ddraw.ini.bak", true},  {"ddrawx", false},        {"ddraw_old.dll", false},  {"myddraw.dll", false},
+        {"ddraw dll", false},     {"d.draw", false},         {"\xB6\xAB.dll", false},
     };
-    put("keep.dat", "x");
-    for (const Case& c : cases) {
-        put(c.file, "x");
-        EXPECT_TRUE(rt::run_command(c.line, true, rt::kShowHidden)) << c.line;
-        EXPECT_EQ(c.stays, fs::exists(dir / c.file)) << c.line;
-    }
-}
+    for (const Case& c : cases) put(c.name, "x");
+    put("Sub/ddraw.dll", "x");
+    fs::create_directories(dir / "ddraw.d");   // a folder: left alone
 
-TEST_F(SimulatedCmd, OtherCommandsOnlyStart) {
-    put("ddraw.dll", "x");
-    EXPECT_TRUE(rt::run_command("cmd /c start setres.dll b16", false, rt::kShowHidden));
-    EXPECT_TRUE(rt::run_command("Syringe.exe \"VUQ.exe\" -SPAWN", true));
-    EXPECT_TRUE(rt::run_command("cmd /c echo del ddraw.*", true));
-    EXPECT_TRUE(fs::exists(dir / "ddraw.dll"));
-    EXPECT_EQ(3u, rt::host::commands().size());
+    EXPECT_EQ(4, rt::delete_matching_files("D:\\Games\\Mod", "ddraw.*"));
+    for (const Case& c : cases) {
+        EXPECT_EQ(!c.taken, fs::exists(dir / c.name)) << c.name;
+    }
+    EXPECT_TRUE(fs::exists(dir / "Sub/ddraw.dll"));
+    EXPECT_TRUE(fs::is_directory(dir / "ddraw.d"));
+    EXPECT_EQ((std::vector<Text>{"delete [D:\\Games\\Mod\\DDRAW.INI]", "delete [D:\\Games\\Mod\\ddraw]",
+                                 "delete [D:\\Games\\Mod\\ddraw.dll]", "delete [D:\\Games\\Mod\\ddraw.ini.bak]"}),
+              rt::host::event_lines());
+
+    // Other patterns, each in a folder of its own.
+    struct PatternCase {
+        const char* pattern;
+        std::vector<const char*> taken, left;
+    };
+    const PatternCase patterns[] = {
+        {"*.txt", {"a.txt", "B.TXT", "x.y.txt"}, {"a.txt.bak", "txt"}},
+        // '?' before a dot may also stand for nothing
+        {"ddraw_ol?.dll", {"ddraw_old.dll", "ddraw_ol.dll"}, {"ddraw_olds.dll"}},
+        {"a?.*", {"ab.dll", "a", "ab", "a.x"}, {"abc.dll"}},
+        {"*.*", {"x", "y.z"}, {}},
+        {"*a.d*", {"a.dll", "xa.d", "b.a.dll"}, {"a.x"}},
+        {"\xB6\xAB.*", {"\xB6\xAB.ini"}, {"\xB6\xAC.ini"}},
+    };
+    int n = 0;
+    for (const PatternCase& c : patterns) {
+        const std::string sub = "p" + std::to_string(n++);
+        for (const char* f : c.taken) put(fs::path(sub) / f, "x");
+        for (const char* f : c.left) put(fs::path(sub) / f, "x");
+        EXPECT_EQ(int(c.taken.size()), rt::delete_matching_files(sub, c.pattern)) << c.pattern;
+        for (const char* f : c.taken) EXPECT_FALSE(fs::exists(dir / sub / f)) << c.pattern << " " << f;
+        for (const char* f : c.left) EXPECT_TRUE(fs::exists(dir / sub / f)) << c.pattern << " " << f;
+    }
+    EXPECT_EQ(0, rt::delete_matching_files("C:\\Elsewhere", "*"));
 }
 
 // --- system and process ------------------------------------------------------------------
@@ -516,8 +537,9 @@ TEST_F(HostFolder, VersionAndCommandLine) {
 }
 
 TEST_F(HostFolder, ResetForgetsWhatATestSet) {
-    rt::host::on_command([](const rt::host::Command&) { return false; });
+    rt::host::on_start([](const rt::host::Event&) { return false; });
     EXPECT_FALSE(rt::run_command("x.exe", true));
+    rt::host::set_disk_space(0);
     rt::host::reg_set_text(rt::kHkeyCurrentUser, "Software\\VUQ", "k", "v");
     rt::host::set_version(5);
     rt::host::set_command_line("p.exe -a");
@@ -528,8 +550,9 @@ TEST_F(HostFolder, ResetForgetsWhatATestSet) {
     rt::host::reset();
     rt::run_exit_routines();
     EXPECT_EQ(0, routine_runs);
-    EXPECT_TRUE(rt::host::commands().empty());
+    EXPECT_TRUE(rt::host::events().empty());
     EXPECT_TRUE(rt::run_command("x.exe", true));   // no effect: started
+    EXPECT_TRUE(rt::write_file("x.txt", bytes("x")));   // no disk limit
     EXPECT_EQ(std::nullopt, rt::host::reg_get_text(rt::kHkeyCurrentUser, "Software\\VUQ", "k"));
     EXPECT_EQ(0x1DB10106u, rt::system_version());
     EXPECT_TRUE(rt::command_args().empty());

@@ -4,30 +4,29 @@
 
 namespace {
 
-using rt::host::Command;
+using rt::host::Event;
 
 const char kLayers[] = "Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers";
 const char kGame[] = "D:\\Games\\Mod\\VUQ.exe";
 constexpr uint32_t kWin7 = 0x1DB10106;
 constexpr uint32_t kWin8 = 0x23F00206;
 
+// The events of the launch, as their one-line forms.
+const std::string kSetLayers = "reg set [HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers] "
+                               "[D:\\Games\\Mod\\VUQ.exe] = ";
+const std::string kDeleteLayers = "reg delete [HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers] "
+                                  "[D:\\Games\\Mod\\VUQ.exe]";
+const std::string kInjector = "start [D:\\Games\\Mod\\Syringe.exe] Syringe.exe \"VUQ.exe\" -CD ";
+
 class LaunchTest : public GameFolder {
   protected:
-    void SetUp() override {
-        GameFolder::SetUp();
-        rt::host::on_command(rt::host::simulated_cmd);
-    }
     void start(uint32_t version = kWin7, const std::string& ini = "") {
         complete_folder(ini);
         rt::host::set_version(version);
         run();
-        rt::host::clear_commands();
+        rt::host::clear_events();
     }
-    std::vector<std::string> lines() {
-        std::vector<std::string> out;
-        for (const Command& cmd : rt::host::commands()) out.push_back(cmd.line);
-        return out;
-    }
+    std::vector<std::string> lines() { return rt::host::event_lines(); }
     std::optional<rt::Text> layers() { return rt::host::reg_get_text(rt::kHkeyCurrentUser, kLayers, kGame); }
 };
 
@@ -66,12 +65,7 @@ TEST_F(LaunchTest, NoneDeletesTheValueAtOnceEveryTime) {
     rt::host::click("main", "nai_comp");
     rt::host::click("main", "nai_comp");
     ui::message_loop();
-    const std::string del =
-        "cmd /creg delete \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers\" /v "
-        "\"D:\\Games\\Mod\\VUQ.exe\" /f";
-    EXPECT_EQ(lines(), (std::vector<std::string>{del, del}));
-    EXPECT_EQ(rt::host::commands()[0].show_style, rt::kShowHidden);
-    EXPECT_TRUE(rt::host::commands()[0].wait);
+    EXPECT_EQ(lines(), (std::vector<std::string>{kDeleteLayers, kDeleteLayers}));
     EXPECT_FALSE(layers().has_value());
 }
 
@@ -81,10 +75,8 @@ TEST_F(LaunchTest, LaunchWritesTheTickedLayerAndStartsTheInjector) {
     rt::host::click("main", "w95");
     rt::host::click("main", "run_game");
     ui::message_loop();
-    const std::string add =
-        "cmd /creg add \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers\" /v "
-        "\"D:\\Games\\Mod\\VUQ.exe\" /f /t REG_SZ /d WIN95";
-    EXPECT_EQ(lines(), (std::vector<std::string>{add, "cmd /c Syringe.exe \"VUQ.exe\" -CD -speedcontrol"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{kSetLayers + "[WIN95]", kInjector + "-speedcontrol"}));
+    EXPECT_EQ(rt::host::events()[0].type, rt::kRegSz);
     EXPECT_EQ(layers(), std::optional<rt::Text>("WIN95"));
     EXPECT_EQ(ini("Launch.conf", "cmd"), "-speedcontrol");
     EXPECT_EQ(launcher::state().last_compat_flags, std::optional<rt::Text>("WIN95"));
@@ -95,13 +87,13 @@ TEST_F(LaunchTest, LaunchWritesTheTickedLayerAndStartsTheInjector) {
 TEST_F(LaunchTest, DuringTheGameTheWindowIsMinimisedUnderItsCover) {
     start();
     bool seen = false;
-    rt::host::on_command([&](const Command& cmd) {
-        if (cmd.line.rfind("cmd /c Syringe.exe", 0) == 0) {
+    rt::host::on_start([&](const Event& e) {
+        if (e.kind == Event::kProgram) {
             seen = true;
             EXPECT_EQ(ui::show_state(main()), ui::kMinimized);
             EXPECT_TRUE(ui::visible(c("photo")));
-            EXPECT_TRUE(cmd.wait);
-            EXPECT_EQ(cmd.show_style, rt::kShowNormal);
+            EXPECT_TRUE(e.wait);
+            EXPECT_EQ(e.show_style, rt::kShowNormal);
         }
         return true;
     });
@@ -114,7 +106,7 @@ TEST_F(LaunchTest, EmptyCommandText) {
     start();
     rt::host::click("main", "run_game");
     ui::message_loop();
-    EXPECT_EQ(lines(), (std::vector<std::string>{"cmd /c Syringe.exe \"VUQ.exe\" -CD "}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{kInjector}));
     EXPECT_EQ(ini("Launch.conf", "cmd"), "");
 }
 
@@ -124,9 +116,10 @@ TEST_F(LaunchTest, WindowedOnOldWindowsSwitchesTheColourDepthAroundTheGame) {
     rt::host::click("main", "win_scr");
     rt::host::click("main", "run_game");
     ui::message_loop();
-    EXPECT_EQ(lines(), (std::vector<std::string>{"cmd /c start setres.dll b16",
-                                                 "cmd /c Syringe.exe \"VUQ.exe\" -CD -win ",
-                                                 "cmd /c start setres.dll b32"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"run cmd /c start setres.dll b16", kInjector + "-win ",
+                                                 "run cmd /c start setres.dll b32"}));
+    EXPECT_EQ(rt::host::events()[0].show_style, rt::kShowNormal);
+    EXPECT_TRUE(rt::host::events()[0].wait);
 }
 
 TEST_F(LaunchTest, WindowedOnNewWindowsAddsTheMitigationFlags) {
@@ -136,10 +129,9 @@ TEST_F(LaunchTest, WindowedOnNewWindowsAddsTheMitigationFlags) {
     rt::host::click("main", "win_scr");
     rt::host::click("main", "run_game");
     ui::message_loop();
-    ASSERT_EQ(lines().size(), 3u);
-    EXPECT_EQ(lines()[1],
-              "cmd /creg add \"HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers\" /v "
-              "\"D:\\Games\\Mod\\VUQ.exe\" /f /t REG_SZ /d \"DWM8And16BitMitigation 16BITCOLOR \"WIN7RTM");
+    EXPECT_EQ(lines(), (std::vector<std::string>{kSetLayers + "[WIN7RTM]",
+                                                 kSetLayers + "[DWM8And16BitMitigation 16BITCOLOR WIN7RTM]",
+                                                 kInjector + "-win "}));
     EXPECT_EQ(layers(), std::optional<rt::Text>("DWM8And16BitMitigation 16BITCOLOR WIN7RTM"));
     EXPECT_EQ(launcher::state().last_compat_flags, layers()) << "read back after the game as well";
 
@@ -157,9 +149,60 @@ TEST_F(LaunchTest, MitigationWithNoneAndNoValueEndsInTheClosingQuote) {
     rt::host::click("main", "win_scr");
     rt::host::click("main", "run_game");
     ui::message_loop();
-    ASSERT_EQ(lines().size(), 2u);
-    EXPECT_EQ(lines()[0].substr(lines()[0].size() - 12), "16BITCOLOR \"");
+    EXPECT_EQ(lines(), (std::vector<std::string>{kSetLayers + "[DWM8And16BitMitigation 16BITCOLOR ]",
+                                                 kInjector + "-win "}));
     EXPECT_EQ(layers(), std::optional<rt::Text>("DWM8And16BitMitigation 16BITCOLOR "));
+}
+
+TEST_F(LaunchTest, MitigationKeepsTheWholeOldValue) {
+    // Values another program (or Windows itself) wrote, none of our layers
+    // among them: "None" stays ticked, and the mitigation words go in front
+    // of the whole old text, blanks, quotes and all.
+    for (const char* old : {"~ RUNASADMIN", "HIGHDPIAWARE & mkdir X", "  two  blanks \"q\" %OS% ^ > x  "}) {
+        TearDown();
+        SetUp();
+        rt::host::reg_set_text(rt::kHkeyCurrentUser, kLayers, kGame, old);
+        start(kWin8);
+        EXPECT_TRUE(ui::checked(c("nai_comp"))) << old;
+        rt::host::click("main", "win_scr");
+        rt::host::click("main", "run_game");
+        ui::message_loop();
+        EXPECT_EQ(layers(), std::optional<rt::Text>(std::string("DWM8And16BitMitigation 16BITCOLOR ") + old));
+        EXPECT_EQ(lines(), (std::vector<std::string>{kSetLayers + "[DWM8And16BitMitigation 16BITCOLOR " + old + "]",
+                                                     kInjector + "-win "}));
+    }
+}
+
+TEST_F(LaunchTest, OddFolderNamesAndTextsReachTheSystemUnchanged) {
+    // What a command interpreter would take for commands, redirections,
+    // escapes and variables: here only names and data.
+    const rt::Text folder = "\\\\server\\share\\100%PATH% x%OS%y a&b (^) 游戏";
+    const rt::Text text = "-log & mkdir X %PATH% > out ^ \"q\"";
+    rt::host::set_game_folder(dir.string(), folder);
+    const rt::Text game = folder + "\\VUQ.exe";
+    rt::host::reg_set_text(rt::kHkeyCurrentUser, kLayers, game, "HIGHDPIAWARE & mkdir X");
+    start(kWin8, std::string("[Launch.conf]\r\ncmd=") + text + "\r\n");
+    EXPECT_EQ(ui::text(c("cmd")), text);
+    rt::host::click("main", "w7");
+    rt::host::click("main", "win_scr");
+    rt::host::click("main", "run_game");
+    ui::message_loop();
+
+    const std::vector<Event>& seen = rt::host::events();
+    ASSERT_EQ(seen.size(), 3u) << ::testing::PrintToString(lines());
+    for (int i : {0, 1}) {
+        EXPECT_EQ(seen[i].kind, Event::kRegSet);
+        EXPECT_EQ(seen[i].target, std::string("HKCU\\") + kLayers);
+        EXPECT_EQ(seen[i].name, game);
+    }
+    EXPECT_EQ(seen[0].data, "WIN7RTM");
+    EXPECT_EQ(seen[1].data, "DWM8And16BitMitigation 16BITCOLOR WIN7RTM");
+    EXPECT_EQ(seen[2].kind, Event::kProgram);
+    EXPECT_EQ(seen[2].target, folder + "\\Syringe.exe");
+    EXPECT_EQ(seen[2].line, "Syringe.exe \"VUQ.exe\" -CD -win " + text);
+    EXPECT_EQ(rt::host::reg_get_text(rt::kHkeyCurrentUser, kLayers, game),
+              std::optional<rt::Text>("DWM8And16BitMitigation 16BITCOLOR WIN7RTM"));
+    EXPECT_EQ(rt::settings_read(folder + "\\ra2md.ini", "Launch.conf", "cmd", "<missing>"), "-win " + text);
 }
 
 TEST_F(LaunchTest, WindowsVersions) {
@@ -193,6 +236,18 @@ TEST_F(LaunchTest, WindowsVersions) {
             EXPECT_NE(main(), nullptr) << "the start goes on";
         }
     }
+}
+
+TEST_F(LaunchTest, DisplayToolIsWrittenWholeOrNotAtAll) {
+    complete_folder();
+    rt::host::set_disk_space(1000);
+    run();
+    EXPECT_FALSE(exists("setres.dll")) << "a torn tool would be taken for the tool at every start";
+    EXPECT_FALSE(exists("setres.dll.vuq-new"));
+    ui::close_all_windows();
+    rt::host::set_disk_space(-1);
+    run();
+    EXPECT_EQ(read("setres.dll").size(), 137728u);
 }
 
 TEST_F(LaunchTest, ExistingDisplayToolIsLeftAlone) {
@@ -240,16 +295,33 @@ TEST_F(LaunchTest, RendererChoices) {
 TEST_F(LaunchTest, RendererOffDeletesThePayload) {
     write("ddraw.ini", "[ddraw]\r\nRenderer=gdi\r\n");
     write("ddraw.dll", "x");
-    write("DDRAW.bak", "x");
+    for (const char* other : {"DDRAW.bak", "ddraw", "ddraw.ini.bak", "myddraw.ini", "ddrawx.dll", "ddraw_old.dll"})
+        write(other, "x");
     start();
     EXPECT_EQ(ui::text(c("Renderer")), "") << "gdi in lower case is not recognised";
     rt::host::pick("main", "Renderer", 0);
     ui::message_loop();
-    EXPECT_EQ(lines(), (std::vector<std::string>{"cmd /c del ddraw.*"}));
-    EXPECT_FALSE(exists("ddraw.ini"));
-    EXPECT_FALSE(exists("ddraw.dll"));
-    EXPECT_FALSE(exists("DDRAW.bak"));
+    EXPECT_EQ(lines(), (std::vector<std::string>{"delete [D:\\Games\\Mod\\DDRAW.bak]", "delete [D:\\Games\\Mod\\ddraw]",
+                                                 "delete [D:\\Games\\Mod\\ddraw.dll]", "delete [D:\\Games\\Mod\\ddraw.ini]",
+                                                 "delete [D:\\Games\\Mod\\ddraw.ini.bak]"}));
+    for (const char* gone : {"ddraw.ini", "ddraw.dll", "DDRAW.bak", "ddraw", "ddraw.ini.bak"})
+        EXPECT_FALSE(exists(gone)) << gone;
+    for (const char* kept : {"myddraw.ini", "ddrawx.dll", "ddraw_old.dll"}) EXPECT_TRUE(exists(kept)) << kept;
     EXPECT_EQ(ui::text(c("Renderer")), "不启用");
+}
+
+TEST_F(LaunchTest, RendererOnAFullDiskLeavesTheOldLibraryWhole) {
+    // (The key is still written into ddraw.ini afterwards, by the system's
+    // settings functions, whatever became of the file.)
+    write("ddraw.ini", "[ddraw]\r\nRenderer=GDI\r\n");
+    write("ddraw.dll", "old library");
+    start();
+    rt::host::set_disk_space(100);
+    rt::host::pick("main", "Renderer", 3);
+    ui::message_loop();
+    EXPECT_EQ(read("ddraw.dll"), "old library");
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        EXPECT_EQ(e.path().filename().string().find(".vuq-new"), std::string::npos) << e.path();
 }
 
 TEST_F(LaunchTest, PickingARendererResetsHandEdits) {

@@ -508,7 +508,8 @@ TEST(ArtGenerator, RegeneratesTheCommittedArtExactly) {
         Bytes committed = read_file(art / a.file);
         ASSERT_FALSE(fresh.empty());
         EXPECT_TRUE(fresh == committed) << "resources/art/" << a.file
-                                        << " differs from what artgen makes: run the artgen_run target";
+                                        << " differs from what artgen makes: run the target refresh_committed"
+                                           " of the 32-bit Windows build (README.md)";
         // And the catalogue carries it under its name; the program's own
         // icon is carried once, as the program file's icon instead.
         if (a.name == "app_icon") {

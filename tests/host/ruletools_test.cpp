@@ -216,13 +216,25 @@ TEST_F(RulesEditorTest, TypingRecoloursButReadingDoesNot) {
     });
 }
 
-TEST_F(RulesEditorTest, OpenHandsTheQuotedPathToCmd) {
+TEST_F(RulesEditorTest, SaveOnAFullDiskKeepsTheOldFileWhole) {
+    write("MyChange.ini", "[General]\r\nOld=1\r\n");
+    rt::host::set_disk_space(4);
+    with_editor([this] { press("按钮EX1"); });
+    EXPECT_EQ(read("MyChange.ini"), "[General]\r\nOld=1\r\n");
+    EXPECT_FALSE(exists("MyChange.ini.vuq-new"));
+}
+
+TEST_F(RulesEditorTest, OpenHandsThePathToTheSystemAsItIs) {
+    // A folder name that a command interpreter would read as commands and
+    // variables reaches the system unchanged.
+    const rt::Text folder = "D:\\100%OS% a&b (^)\\游戏";
+    rt::host::set_game_folder(dir.string(), folder);
+    rt::host::clear_events();
     with_editor([this] { press("按钮EX2"); });
-    ASSERT_FALSE(rt::host::commands().empty());
-    const rt::host::Command& cmd = rt::host::commands().back();
-    EXPECT_EQ(cmd.line, "cmd /c \"\"D:\\Games\\Mod\\MyChange.ini\"\"");
-    EXPECT_EQ(cmd.show_style, rt::kShowHidden);
-    EXPECT_FALSE(cmd.wait);
+    ASSERT_EQ(rt::host::events().size(), 1u) << "nothing but the open";
+    EXPECT_EQ(rt::host::events()[0].kind, rt::host::Event::kOpen);
+    EXPECT_EQ(rt::host::events()[0].target, folder + "\\MyChange.ini");
+    EXPECT_FALSE(exists("MyChange.ini")) << "opening saves nothing";
 }
 
 }  // namespace

@@ -76,9 +76,9 @@ TEST_F(SettingsTest, VoiceVolumeZeroAsksFirst) {
         ui::message_loop();
         EXPECT_EQ(ui::position(c("VoiceVolume")), k.slider) << k.what;
         EXPECT_EQ(ini("Audio", "VoiceVolume"), k.stored) << k.what;
-        ASSERT_EQ(rt::host::commands().size(), 1u) << k.what;
-        EXPECT_EQ(rt::host::commands()[0].line, "cmd /c cls");
-        EXPECT_FALSE(rt::host::commands()[0].wait);
+        ASSERT_EQ(rt::host::events().size(), 1u) << k.what;
+        EXPECT_EQ(rt::host::events()[0].str(), "run cmd /c cls");
+        EXPECT_FALSE(rt::host::events()[0].wait);
         ASSERT_EQ(rt::host::boxes_seen().size(), 1u);
         const rt::host::BoxSeen& box = rt::host::boxes_seen()[0];
         EXPECT_EQ(box.title, "[提示] :");
@@ -96,7 +96,7 @@ TEST_F(SettingsTest, VoiceVolumeAboveZeroIsStoredWithoutAQuestion) {
     ui::message_loop();
     EXPECT_EQ(ini("Audio", "VoiceVolume"), "0.2");
     EXPECT_TRUE(rt::host::boxes_seen().empty());
-    EXPECT_TRUE(rt::host::commands().empty());
+    EXPECT_TRUE(rt::host::events().empty());
 }
 
 TEST_F(SettingsTest, SavedVoiceVolumeZeroAsksNothingAtStart) {

@@ -1,6 +1,8 @@
 // The run time's text operations and random source.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "rt/text.h"
 
 using rt::Text;
@@ -99,6 +101,70 @@ TEST(TextTest, CommandLineSkipsTheProgramAndUnquotes) {
         {"\"C:\\a b\\x.exe\"\t-speedcontrol\r\n", {"-speedcontrol"}},
     };
     for (const Case& c : cases) EXPECT_EQ(rt::split_command_line(c.line), c.expected) << c.line;
+}
+
+// The two double-byte rules part on 0x80 and 0xFF: the text operations take
+// them as lead bytes, code page 936 as characters of their own.
+TEST(DoubleByteTest, TheTwoRulesPartOnlyOn0x80And0xFF) {
+    for (int b = 0; b < 256; ++b) {
+        const unsigned char c = static_cast<unsigned char>(b);
+        EXPECT_EQ(rt::is_text_lead_byte(c), b >= 0x80) << b;
+        EXPECT_EQ(rt::is_cp936_lead_byte(c), b >= 0x81 && b <= 0xFE) << b;
+    }
+    struct Case {
+        Text text;
+        std::size_t at, width;
+    } cases[] = {
+        {"\xB0\xA1", 0, 2}, {"\x80\x5C", 0, 2}, {"\xFF" "a", 0, 2},
+        {"a\xB0", 1, 1},    // a lead byte at the end stands alone
+        {"a\xB0", 0, 1},    {"\x7F" "a", 0, 1},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::text_char_width(c.text, c.at), c.width) << c.text << " @" << c.at;
+}
+
+TEST(DoubleByteTest, SplitPathNeverCutsAtATrailByte) {
+    struct Case {
+        Text path;
+        const char* separators;
+        TextList expected;
+    } cases[] = {
+        {"D:\\Games\\Mod", "\\/", {"D:", "Games", "Mod"}},
+        {"a/b\\c", "\\/", {"a", "b", "c"}},
+        {"a/b\\c", "\\", {"a/b", "c"}},
+        {"\\\\srv\\x\\", "\\", {"", "", "srv", "x", ""}},   // every empty piece is kept
+        {"", "\\", {""}},
+        {"\x81\x5C\\x", "\\", {"\x81\x5C", "x"}},            // 81 5C ends in the byte of '\'
+        {"\xB1\xED\\\xD7\xC0\x5C", "\\", {"\xB1\xED", "\xD7\xC0", ""}},
+        {"\x80\\x", "\\", {"\x80", "x"}},                    // 0x80 and 0xFF stand alone in code page 936
+        {"\xFF\\x", "\\", {"\xFF", "x"}},
+        {"x\x81", "\\", {"x\x81"}},                          // a lead byte at the end stands alone
+        {"x\x81\\", "\\", {"x\x81\\"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::split_path(c.path, c.separators), c.expected) << c.path;
+}
+
+// Each part is taken modulo 256, as the system's RGB macro does; constexpr,
+// so that a part which overflowed the arithmetic would not even compile.
+TEST(TextTest, RgbTakesEachPartModulo256) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        int32_t colour, expected;
+    } cases[] = {
+        {rt::rgb(0, 0, 0), 0},
+        {rt::rgb(1, 2, 3), 0x030201},
+        {rt::rgb(235, 240, 250), 235 + 256 * 240 + 65536 * 250},
+        {rt::rgb(255, 255, 255), 0xFFFFFF},
+        {rt::rgb(256, 0, 0), 0},
+        {rt::rgb(0, 40000, 0), (40000 % 256) << 8},
+        {rt::rgb(0, 0, 40000), (40000 % 256) << 16},
+        {rt::rgb(-1, 0, 0), 0xFF},
+        {rt::rgb(0, 0, -1), 0xFF0000},
+        {rt::rgb(kMax, kMax, kMax), 0xFFFFFF},
+        {rt::rgb(kMin, kMin, kMin), 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.colour, c.expected);
+    static_assert(rt::rgb(kMax, kMax, kMax) == 0xFFFFFF, "no overflow");
 }
 
 TEST(RandomTest, SameSequenceOnEveryStart) {

@@ -121,7 +121,7 @@ TEST_F(ThemeTest, StartupWritesOnlyTheTransparenciesInTheirOrder) {
     run();
     EXPECT_EQ(read("ra2md.ini"),
               before + "alltransparent=200\r\nwindowtransparent=255\r\ntransparent=255\r\n");
-    EXPECT_TRUE(rt::host::commands().empty());
+    EXPECT_TRUE(rt::host::events().empty());
     EXPECT_FALSE(exists("ddraw.ini"));
     EXPECT_TRUE(rt::host::boxes_seen().empty());
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,6 +63,8 @@ int child_main(int argc, char** argv) {
     const Text out = argc > 3 ? argv[3] : "";
     if (mode == "args") {
         put_text(out, join(rt::command_args()));
+    } else if (mode == "command-line") {
+        put_text(out, GetCommandLineA());
     } else if (mode == "startup") {
         STARTUPINFOA si;
         GetStartupInfoA(&si);
@@ -306,6 +309,93 @@ TEST_F(Files, DeleteRemovesOnlyWhatIsThere) {
     EXPECT_FALSE(rt::delete_file(dir / "a.txt"));
 }
 
+// What is in a folder: its names, sorted, folders marked with a slash.
+std::vector<Text> listing(const Text& folder) {
+    std::vector<Text> names;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA((folder + "\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const Text name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        names.push_back(name + (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? "/" : ""));
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A folder whose name a command interpreter would read as commands,
+// redirections, escapes and variables.
+const char kOddFolder[] = "100%OS% a&b (^) 游戏";
+
+TEST_F(Files, ReplacingLeavesTheNewFileOrTheOldOneAndNothingElse) {
+    const Text odd = dir / kOddFolder;
+    ASSERT_TRUE(CreateDirectoryA(odd.c_str(), nullptr));
+    const Text target = odd + "\\ddraw.ini";
+    ASSERT_TRUE(put_text(target, "old, longer than the new text"));
+    EXPECT_TRUE(rt::replace_file(target, Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(file_text(target), "new");
+    EXPECT_TRUE(rt::replace_file(odd + "\\fresh.dll", Bytes{0, 1, 2}));
+    EXPECT_EQ(rt::read_file(odd + "\\fresh.dll"), (Bytes{0, 1, 2}));
+
+    // A folder of that name, a read-only file, a file another program holds
+    // open (as a running game holds its ddraw.dll): each stays as it was.
+    ASSERT_TRUE(CreateDirectoryA((odd + "\\setres.dll").c_str(), nullptr));
+    EXPECT_FALSE(rt::replace_file(odd + "\\setres.dll", Bytes{1}));
+    ASSERT_TRUE(put_text(odd + "\\locked.ini", "read-only"));
+    ASSERT_TRUE(SetFileAttributesA((odd + "\\locked.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(rt::replace_file(odd + "\\locked.ini", Bytes{1}));
+    EXPECT_EQ(file_text(odd + "\\locked.ini"), "read-only");
+    ASSERT_TRUE(put_text(odd + "\\ddraw.dll", "loaded"));
+    HANDLE held = CreateFileA((odd + "\\ddraw.dll").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(rt::replace_file(odd + "\\ddraw.dll", Bytes{1}));
+    CloseHandle(held);
+    EXPECT_EQ(file_text(odd + "\\ddraw.dll"), "loaded");
+
+    EXPECT_EQ(listing(odd), (std::vector<Text>{"ddraw.dll", "ddraw.ini", "fresh.dll", "locked.ini", "setres.dll/"}))
+        << "no temporary file stays";
+    SetFileAttributesA((odd + "\\locked.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(Files, MatchingFilesAreDeletedAsDelWouldDeleteThem) {
+    const Text odd = dir / kOddFolder;
+    ASSERT_TRUE(CreateDirectoryA(odd.c_str(), nullptr));
+    struct Case {
+        const char* name;
+        bool taken;   // by "ddraw.*"
+    };
+    const Case cases[] = {
+        {"ddraw.dll", true},     {"DDRAW.INI", true},      {"ddraw", true},   // no extension: taken too
+        {"ddraw.ini.bak", true}, {"ddrawx", false},        {"myddraw.dll", false},
+        {"ddraw_old.dll", false}, {"ddraw dll", false},    {"东.dll", false},
+    };
+    for (const Case& c : cases) ASSERT_TRUE(put_text(odd + "\\" + c.name, "x")) << c.name;
+    // Left as `del` leaves them: folders, hidden and system files; a
+    // read-only file cannot be deleted.
+    ASSERT_TRUE(CreateDirectoryA((odd + "\\ddraw.d").c_str(), nullptr));
+    ASSERT_TRUE(put_text(odd + "\\ddraw.hid", "x"));
+    ASSERT_TRUE(SetFileAttributesA((odd + "\\ddraw.hid").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(put_text(odd + "\\ddraw.sys", "x"));
+    ASSERT_TRUE(SetFileAttributesA((odd + "\\ddraw.sys").c_str(), FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(put_text(odd + "\\ddraw.ro", "x"));
+    ASSERT_TRUE(SetFileAttributesA((odd + "\\ddraw.ro").c_str(), FILE_ATTRIBUTE_READONLY));
+    // The same names one folder up stay.
+    ASSERT_TRUE(put_text(dir / "ddraw.dll", "x"));
+
+    EXPECT_EQ(rt::delete_matching_files(odd, "ddraw.*"), 4);
+    for (const Case& c : cases) EXPECT_EQ(rt::file_exists(odd + "\\" + c.name), !c.taken) << c.name;
+    for (const char* kept : {"ddraw.d", "ddraw.hid", "ddraw.sys", "ddraw.ro"})
+        EXPECT_TRUE(rt::file_exists(odd + "\\" + kept)) << kept;
+    EXPECT_TRUE(rt::file_exists(dir / "ddraw.dll"));
+    EXPECT_EQ(rt::delete_matching_files(odd, "ddraw.*"), 0);
+    EXPECT_EQ(rt::delete_matching_files(dir / "missing", "ddraw.*"), 0);
+    for (const char* name : {"ddraw.hid", "ddraw.sys", "ddraw.ro"})
+        SetFileAttributesA((odd + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(Files, CurrentFolderFollowsTheProcess) {
     InDir in(dir.path());
     // The temporary folder may be reached through another spelling; compare
@@ -419,6 +509,26 @@ TEST_F(Commands, ShowStyleAndCurrentFolderReachTheChild) {
     }
 }
 
+TEST_F(Commands, AProgramGetsItsCommandLineByteForByte) {
+    // The program in a folder with an odd name, the line full of what a
+    // command interpreter would act on: it reaches the program unchanged,
+    // and nothing else happens.
+    const Text odd = dir / kOddFolder;
+    ASSERT_TRUE(CreateDirectoryA(odd.c_str(), nullptr));
+    const Text program = odd + "\\inj ector.exe";
+    ASSERT_TRUE(CopyFileA(module_path().c_str(), program.c_str(), FALSE));
+    const Text line = "Syringe.exe --child command-line line.txt \"VUQ.exe\" -CD -log & mkdir X %PATH% > out ^ \"q\"";
+    ASSERT_TRUE(rt::start_program(program, line, true, rt::kShowNormal));
+    EXPECT_EQ(file_text(dir / "line.txt"), line);
+    EXPECT_EQ(listing(dir.path()), (std::vector<Text>{Text(kOddFolder) + "/", "line.txt"}));
+    EXPECT_EQ(listing(odd), (std::vector<Text>{"inj ector.exe"}));
+
+    // The show style and the current folder reach it as with run_command.
+    ASSERT_TRUE(rt::start_program(program, "x --child startup startup.txt", true, rt::kShowHidden));
+    EXPECT_EQ(file_text(dir / "startup.txt"), "show=0\n" + rt::current_dir());
+    EXPECT_FALSE(rt::start_program(odd + "\\missing.exe", "missing.exe", true));
+}
+
 TEST_F(Commands, AProgramThatCannotStartGivesFalse) {
     EXPECT_FALSE(rt::run_command("vuq-no-such-program-4711.exe", true));
     EXPECT_FALSE(rt::run_command("vuq-no-such-program-4711.exe", false));
@@ -503,6 +613,41 @@ TEST_F(Registry, SizeFirstThenData) {
 
     EXPECT_EQ(rt::reg_query_value(k, "Missing", &type, nullptr, &size), rt::kErrorFileNotFound);
     rt::reg_close_key(k);
+}
+
+TEST_F(Registry, ValuesAreWrittenAndDeletedThroughTheKey) {
+    // The key and those above it are created when missing.
+    const Text below = path + "\\Layers";
+    rt::RegKey k = 0;
+    ASSERT_EQ(rt::reg_create_key(rt::kHkeyCurrentUser, below, &k), rt::kErrorSuccess);
+    EXPECT_NE(k, 0u);
+    const Text name = "C:\\Games\\" + Text(kOddFolder) + "\\VUQ.exe";
+    const Text data = "DWM8And16BitMitigation 16BITCOLOR ~ HIGHDPIAWARE & mkdir X";
+    Bytes sz(data.begin(), data.end());
+    sz.push_back(0);
+    EXPECT_EQ(rt::reg_set_value(k, name, rt::kRegSz, sz), rt::kErrorSuccess);
+    rt::reg_close_key(k);
+
+    HKEY check = nullptr;
+    ASSERT_EQ(RegOpenKeyA(HKEY_CURRENT_USER, below.c_str(), &check), ERROR_SUCCESS);
+    char buffer[256] = {};
+    DWORD size = sizeof buffer, type = 0;
+    ASSERT_EQ(RegQueryValueExA(check, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_SUCCESS);
+    EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(Text(buffer), data);
+    EXPECT_EQ(size, data.size() + 1);
+
+    // An existing key opens again; the value goes.
+    ASSERT_EQ(rt::reg_create_key(rt::kHkeyCurrentUser, below, &k), rt::kErrorSuccess);
+    EXPECT_EQ(rt::reg_delete_value(k, name), rt::kErrorSuccess);
+    EXPECT_EQ(rt::reg_delete_value(k, name), rt::kErrorFileNotFound);
+    rt::reg_close_key(k);
+    size = sizeof buffer;
+    EXPECT_EQ(RegQueryValueExA(check, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(check);
+    RegDeleteKeyA(HKEY_CURRENT_USER, below.c_str());
 }
 
 TEST_F(Registry, PredefinedRootsWorkAsKeys) {

@@ -31,6 +31,16 @@ bool file_exists(const Text& path);   // a file or a folder
 Bytes read_file(const Text& path);    // empty when missing or unreadable
 bool write_file(const Text& path, const Bytes& data);   // creates or truncates
 bool delete_file(const Text& path);
+// Writes `data` to a temporary file beside `path` and then moves it over
+// `path` (MoveFileExA, replacing): a crash or a full disk leaves either the
+// old file or the new one, never a torn one, and no temporary file stays
+// behind a failed write.
+bool replace_file(const Text& path, const Bytes& data);
+// Deletes, in `folder`, the files that FindFirstFileA lists for `pattern`
+// (the wildcards * and ?, with Windows' rules: "ddraw.*" also names a file
+// "ddraw" without an extension, and "ddraw.ini.bak"); folders, hidden and
+// system files are left, as `del` leaves them. The number of files deleted.
+int delete_matching_files(const Text& folder, const Text& pattern);
 Text run_dir();        // the executable's folder, no trailing backslash
 Text current_dir();
 
@@ -40,14 +50,28 @@ enum ShowStyle { kShowHidden = 1, kShowNormal = 2 };
 // the process has ended; otherwise when it awaits input or after 1000 ms.
 // False when the process could not be started.
 bool run_command(const Text& command_line, bool wait, int show_style = kShowNormal);
+// Starts the program file `application` with `command_line` as its whole
+// command line (CreateProcessA with both): no command interpreter reads
+// either, so any text reaches the program byte for byte. It runs in the
+// current directory; waiting as for run_command.
+bool start_program(const Text& application, const Text& command_line, bool wait,
+                   int show_style = kShowNormal);
+// Opens the document `name` of `folder` with the program Windows associates
+// with its type (ShellExecute, verb "open"), shown normally, without waiting
+// and without any message from the system when that fails; the program gets
+// the document's full path. The name is given apart from its folder: the
+// shell may take "%...%" in the file name for an environment variable (Wine's
+// does), never in the folder. False when nothing opened.
+bool open_document(const Text& folder, const Text& name);
 
 // --- system -------------------------------------------------------------
 // The raw result of kernel32's GetVersion.
 uint32_t system_version();
 
 // Registry access, the thin layer over RegOpenKeyA / RegQueryValueExA /
-// RegCloseKey. Roots are the predefined HKEY values below; types are the
-// REG_* codes. Status values are Win32 error codes (0 = success).
+// RegCreateKeyExA / RegSetValueExA / RegDeleteValueA / RegCloseKey. Roots
+// are the predefined HKEY values below; types are the REG_* codes. Status
+// values are Win32 error codes (0 = success).
 using RegKey = uintptr_t;
 constexpr RegKey kHkeyClassesRoot = 0x80000000u;
 constexpr RegKey kHkeyCurrentUser = 0x80000001u;
@@ -65,11 +89,20 @@ long reg_open_key(RegKey root, const Text& path, RegKey* out);
 // As RegQueryValueExA: data may be null to ask for the size; *type is in/out.
 long reg_query_value(RegKey key, const Text& name, uint32_t* type, unsigned char* data,
                      uint32_t* size);
+// As RegCreateKeyExA: opens the key for writing its values, creating it
+// (and the keys above it) when missing.
+long reg_create_key(RegKey root, const Text& path, RegKey* out);
+// As RegSetValueExA: the value `name` of an open key := `data` of `type`.
+long reg_set_value(RegKey key, const Text& name, uint32_t type, const Bytes& data);
+// As RegDeleteValueA.
+long reg_delete_value(RegKey key, const Text& name);
 void reg_close_key(RegKey key);
 
 // --- carried resources --------------------------------------------------
 // A resource carried inside the program, by its catalogue name; an empty
-// view when there is none of that name.
+// view when there is none of that name. Its own small library
+// (vuq_resource_lookup: runtime/resource_lookup on Windows, the carried
+// bytes' library on the host), so that the model can use it too.
 ByteView resource(const char* name);
 
 }  // namespace rt

@@ -8,6 +8,30 @@
 
 namespace rt {
 
+// --- double-byte characters ---------------------------------------------------
+// Two rules, each kept where it belongs; they differ on 0x80 and 0xFF only.
+//  - The text operations' rule: any byte of 0x80 or more starts a two-byte
+//    character. The operations below follow it, and so does everything that
+//    walks a text the way they do (the layout reader, the player's typing on
+//    the host face, the run directory's last separator on Windows).
+//  - Code page 936's own lead bytes, 0x81..0xFE (0x80 and 0xFF are characters
+//    of their own). The system's name comparisons, settings files and paths
+//    follow it, and so do the host stand-ins for them.
+constexpr bool is_text_lead_byte(unsigned char c) { return c >= 0x80; }
+constexpr bool is_cp936_lead_byte(unsigned char c) { return c >= 0x81 && c <= 0xFE; }
+
+// Bytes (1 or 2) of the character that starts at `i` of `text`, by the text
+// operations' rule; a lead byte with nothing after it stands alone.
+inline std::size_t text_char_width(const Text& text, std::size_t i) {
+    return (is_text_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
+}
+
+// Splits a path at every byte of `separators` that is a character of its own
+// in code page 936 (never the trail byte of a double-byte character, which
+// may be 0x5C, the backslash). Every piece is kept, empty ones too:
+// "a\\b\\" gives "a", "b" and "".
+TextList split_path(const Text& path, const char* separators);
+
 // 1-based byte position of `sought` in `text`, searching from the 1-based
 // character position `start`; -1 when absent (or `sought` is empty).
 // ignore_case folds A-Z/a-z only.
@@ -36,7 +60,12 @@ Bytes text_to_bytes(const Text& text);
 Text bytes_to_text(const Bytes& bytes);      // up to the first zero byte
 Text bytes_to_text(const ByteView& bytes);   // up to the first zero byte
 
-constexpr int32_t rgb(int r, int g, int b) { return r + 256 * g + 65536 * b; }
+// r + 256 g + 65536 b, each part taken modulo 256 first (as the system's RGB
+// macro does with its BYTE casts): never more than 0xFFFFFF, never negative.
+constexpr int32_t rgb(int r, int g, int b) {
+    return static_cast<int32_t>((static_cast<uint32_t>(r) & 0xFFu) | (static_cast<uint32_t>(g) & 0xFFu) << 8 |
+                                (static_cast<uint32_t>(b) & 0xFFu) << 16);
+}
 
 // Splits a process command line into arguments, the program path skipped.
 // Pieces end at bytes 1..32; a double-quoted piece is one argument without

@@ -4,10 +4,17 @@
 // back buffer, locks, blits, flips, palettes, device contexts. What reaches
 // the game's window is read back from the window itself.
 //
-//   ddraw_test.exe PATH\TO\ddraw.dll [TEST...]
+//   ddraw_test.exe PATH\TO\ddraw.dll [TEST...]            the cases without OpenGL
+//   ddraw_test.exe PATH\TO\ddraw.dll --opengl [TEST...]   the OpenGL cases
+//   ddraw_test.exe --probe-opengl                          can OpenGL draw here?
 //
-// Without TEST names every test runs. Exit code 0 when all passed, 1 when
-// any check failed, 2 when the library could not be set up.
+// Without TEST names every case of the kind runs. Exit code 0 when all
+// passed, 1 when any check failed, 2 when the library could not be set up,
+// 77 when the OpenGL cases cannot run because OpenGL cannot even be loaded
+// in this process (the reason is printed). The probe answers 0 when OpenGL
+// draws, 3 when it loads but cannot draw into a window (the library must
+// then fall back to GDI); a driver that cannot load may crash it instead,
+// which is why the OpenGL cases ask a probe process first.
 #include <windows.h>
 #include <ddraw.h>
 #include <GL/gl.h>
@@ -968,7 +975,7 @@ void test_blits() {
 
 // The picture in a client area larger than the game's mode: stretched,
 // kept in shape, or at whole multiples, for each drawing method.
-void test_letterbox() {
+void letterbox_with(const char* renderer) {
     struct Case {
         const char* settings;
         View view;   // in a 1000x600 client area, for 640x480
@@ -978,23 +985,29 @@ void test_letterbox() {
         {"MaintainAspectRatio=Yes\r\nWindowboxing=Yes\r\n", {180, 60, 820, 540}},
         {"MaintainAspectRatio=No\r\nWindowboxing=No\r\n", {0, 0, 1000, 600}},
     };
-    std::vector<const char*> renderers{"GDI"};
-    if (g_gl_usable) renderers.push_back("opengl");
-    for (const char* renderer : renderers) {
-        for (const Case& c : cases) {
-            Game g;
-            const std::string settings = std::string("Renderer=") + renderer +
-                                         "\r\nStretchToWidth=1000\r\nStretchToHeight=600\r\n" + c.settings;
-            if (!start_game(g, settings, 640, 480, 16, 1, 640, 480)) continue;
-            const SIZE client = g.window->client();
-            CHECK(client.cx == 1000 && client.cy == 600);
-            paint(g.back, [](int x, int y) { return quadrant_colour(x, y, 640, 480); });
-            OK(g.front->Flip(nullptr, DDFLIP_WAIT));
-            // Smoothing may blend a pixel or two at the borders: look 3 in.
-            const std::string what = std::string(renderer) + ", " + c.settings;
-            EXPECT_SPOTS(g.hwnd(), quadrant_spots(c.view, 1000, 600, 3), what.c_str());
-        }
+    for (const Case& c : cases) {
+        Game g;
+        const std::string settings = std::string("Renderer=") + renderer +
+                                     "\r\nStretchToWidth=1000\r\nStretchToHeight=600\r\n" + c.settings;
+        if (!start_game(g, settings, 640, 480, 16, 1, 640, 480)) continue;
+        const SIZE client = g.window->client();
+        CHECK(client.cx == 1000 && client.cy == 600);
+        paint(g.back, [](int x, int y) { return quadrant_colour(x, y, 640, 480); });
+        OK(g.front->Flip(nullptr, DDFLIP_WAIT));
+        // Smoothing may blend a pixel or two at the borders: look 3 in.
+        const std::string what = std::string(renderer) + ", " + c.settings;
+        EXPECT_SPOTS(g.hwnd(), quadrant_spots(c.view, 1000, 600, 3), what.c_str());
     }
+}
+
+void test_letterbox() { letterbox_with("GDI"); }
+
+void test_letterbox_opengl() {
+    if (!g_gl_usable) {
+        std::printf("ddraw_test: OpenGL cannot draw into a window here: letterboxing is the GDI one\n");
+        return;
+    }
+    letterbox_with("opengl");
 }
 
 void test_frame_rate_overlay() {
@@ -1141,24 +1154,57 @@ void test_windowed() {
 struct Test {
     const char* name;
     void (*run)();
+    bool opengl;   // drives the OpenGL renderer (or auto, which tries it)
 };
 
 const Test kTests[] = {
-    {"exports", test_exports},
-    {"interfaces", test_interfaces},
-    {"display_modes", test_display_modes},
-    {"gdi_flip", test_gdi_flip},
-    {"opengl_flip", test_opengl_flip},
-    {"fill_and_dc", test_fill_and_dc},
-    {"palette_8bit", test_palette_8bit},
-    {"blits", test_blits},
-    {"letterbox", test_letterbox},
-    {"frame_rate_overlay", test_frame_rate_overlay},
-    {"frame_limit", test_frame_limit},
-    {"settings_folder", test_settings_folder},
-    {"single_processor", test_single_processor},
-    {"windowed", test_windowed},
+    {"exports", test_exports, false},
+    {"interfaces", test_interfaces, false},
+    {"display_modes", test_display_modes, false},
+    {"gdi_flip", test_gdi_flip, false},
+    {"opengl_flip", test_opengl_flip, true},
+    {"fill_and_dc", test_fill_and_dc, false},
+    {"palette_8bit", test_palette_8bit, false},
+    {"blits", test_blits, false},
+    {"letterbox", test_letterbox, false},
+    {"letterbox_opengl", test_letterbox_opengl, true},
+    {"frame_rate_overlay", test_frame_rate_overlay, false},
+    {"frame_limit", test_frame_limit, false},
+    {"settings_folder", test_settings_folder, false},
+    {"single_processor", test_single_processor, false},
+    {"windowed", test_windowed, false},
 };
+
+// Runs this program again as the OpenGL probe. Empty when OpenGL loads
+// (whether or not it can draw); otherwise why it cannot.
+std::string opengl_load_failure() {
+    char self[MAX_PATH];
+    GetModuleFileNameA(nullptr, self, MAX_PATH);
+    std::string line = std::string("\"") + self + "\" --probe-opengl";
+    STARTUPINFOA si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessA(self, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return "the probe could not be started (error " + std::to_string(GetLastError()) + ")";
+    std::string failure;
+    if (WaitForSingleObject(pi.hProcess, 60000) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 1);
+        failure = "the probe hung for 60 s in the OpenGL driver";
+    } else {
+        DWORD code = 0;
+        GetExitCodeProcess(pi.hProcess, &code);
+        if (code != 0 && code != 3) {
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "0x%08lx", static_cast<unsigned long>(code));
+            failure = std::string("the OpenGL probe ended with ") + hex +
+                      " instead of an answer: the system's OpenGL driver cannot run in a " +
+                      (sizeof(void*) == 4 ? "32" : "64") + "-bit process here";
+        }
+    }
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return failure;
+}
 
 bool set_up(const std::string& dll) {
     char temp[MAX_PATH];
@@ -1204,7 +1250,7 @@ void clean_up() {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::printf("usage: ddraw_test PATH\\TO\\ddraw.dll [TEST...]\n");
+        std::printf("usage: ddraw_test PATH\\TO\\ddraw.dll [--opengl] [TEST...] | --probe-opengl\n");
         return 2;
     }
     WNDCLASSA wc{};
@@ -1213,15 +1259,28 @@ int main(int argc, char** argv) {
     wc.lpszClassName = "VuqDdrawTest";
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     RegisterClassA(&wc);
+    if (std::strcmp(argv[1], "--probe-opengl") == 0) return probe_opengl() ? 0 : 3;
+
+    int first_name = 2;
+    const bool opengl = argc > 2 && std::strcmp(argv[2], "--opengl") == 0;
+    if (opengl) {
+        ++first_name;
+        const std::string failure = opengl_load_failure();
+        if (!failure.empty()) {
+            std::printf("ddraw_test: the OpenGL cases were not run: %s\n", failure.c_str());
+            return 77;
+        }
+    }
     if (!set_up(windows_path(argv[1]))) {
         clean_up();
         return 2;
     }
-    g_gl_usable = probe_opengl();
+    if (opengl) g_gl_usable = probe_opengl();
     int ran = 0;
     for (const Test& t : kTests) {
-        bool wanted = argc == 2;
-        for (int i = 2; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], t.name) == 0;
+        if (t.opengl != opengl) continue;
+        bool wanted = argc == first_name;
+        for (int i = first_name; i < argc; ++i) wanted = wanted || std::strcmp(argv[i], t.name) == 0;
         if (!wanted) continue;
         g_test = t.name;
         const int before = g_failures;

@@ -4,7 +4,7 @@
 #   run_scenarios.sh SCENARIOS.exe CLIENT.exe SYRINGE.exe GAME.exe WORK_DIR [TEST ARGS...]
 # The game folders are laid out in WORK_DIR/games (or VUQ_GAMES), the
 # screenshots kept in WORK_DIR/artifacts (or VUQ_ARTIFACTS). The exit code is
-# the program's; 77 (skipped) where its kind of program cannot run.
+# the program's.
 set -u
 if [ $# -lt 5 ]; then
     echo "usage: $0 SCENARIOS.exe CLIENT.exe SYRINGE.exe GAME.exe WORK_DIR [TEST ARGS...]" >&2

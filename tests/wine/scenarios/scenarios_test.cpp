@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 
 #include "driver.h"
 
@@ -55,6 +56,38 @@ Text colours_of(const Shot& s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height) + ", " + std::to_string(s.distinct_colours()) +
            " colours, commonest " + std::to_string(int(s.commonest_share() * 100)) + "%";
 }
+
+// What a folder holds: its names, sorted; folders end in a backslash.
+std::vector<Text> listing(const Text& folder) {
+    std::vector<Text> names;
+    WIN32_FIND_DATAA found;
+    HANDLE h = FindFirstFileA(drive::join(folder, "*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do {
+        const Text name = found.cFileName;
+        if (name == "." || name == "..") continue;
+        names.push_back(name + (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY ? "\\" : ""));
+    } while (FindNextFileA(h, &found));
+    FindClose(h);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The names of `after` that `before` did not hold.
+std::vector<Text> added(const std::vector<Text>& before, const std::vector<Text>& after) {
+    std::vector<Text> out;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(out));
+    return out;
+}
+
+Text current_folder() {
+    char buffer[MAX_PATH * 2] = "";
+    GetCurrentDirectoryA(sizeof buffer, buffer);
+    return buffer;
+}
+
+// Wine's per-program settings: the Windows version a program is told.
+const char kAppDefaults[] = "Software\\Wine\\AppDefaults\\VUQClient.exe";
 
 class Scenario : public ::testing::Test {
   protected:
@@ -775,6 +808,8 @@ TEST_F(Scenario, CheatEditorWritesWarnsAndClears) {
 }
 
 TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
+    // In a folder whose name a command interpreter would act on.
+    ASSERT_NO_FATAL_FAILURE(fresh_folder("规则 a&b (c) ^ %OS%"));
     ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
     ASSERT_NO_FATAL_FAILURE(start_main());
     ASSERT_NO_FATAL_FAILURE(widen());
@@ -812,11 +847,12 @@ TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
     ASSERT_TRUE(drive::click(k("按钮EX3")));
     EXPECT_EQ(becomes<Text>([&] { return drive::text(box); }, "[A]\r\nx=1"), "[A]\r\nx=1");
 
-    // 默认打开 hands the file to the program Windows has for it through a
-    // hidden cmd, and does not wait for it: no box, no crash, the editor goes
-    // on. (Wine 8's cmd opens no documents by their type: it reports that it
-    // knows no such command, in its hidden console, and ends. Should a later
-    // Wine open the file, notepad comes up: it is looked at and closed.)
+    // 默认打开 has the system open the file with the program it has for the
+    // type (Wine: notepad), and does not wait for it: the editor goes on, no
+    // box, no crash. Notepad shows what the file holds, so it got the file's
+    // exact path, '%OS%' and all.
+    const Text shown_text = "[Odd]\r\nfolder=%OS% & ^ (c)";
+    ASSERT_TRUE(folder.put("MyChange.ini", shown_text));
     std::vector<HWND> before;
     for (const drive::TopWindow& w : drive::top_windows()) before.push_back(w.handle);
     auto is_new = [&](const drive::TopWindow& w) {
@@ -825,7 +861,24 @@ TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
     ASSERT_TRUE(drive::click(k("按钮EX2")));
     ASSERT_TRUE(drive::click(k("按钮EX4")));
     EXPECT_EQ(becomes<Text>([&] { return drive::text(box); }, ""), "") << "the editor stopped taking input";
-    Sleep(1500);   // time for a box, a crash report or notepad to come up
+    // The emulated notepad takes a while to load the file.
+    HWND notepad = nullptr;
+    Text notepad_text;
+    drive::wait_until(
+        [&] {
+            for (const drive::TopWindow& w : drive::top_windows()) {
+                if (!is_new(w) || w.cls != "Notepad" || w.title.find("MyChange.ini") == Text::npos) continue;
+                notepad = w.handle;
+                HWND edit = FindWindowExA(w.handle, nullptr, "Edit", nullptr);
+                notepad_text = edit ? drive::text(edit) : Text();
+                return notepad_text == shown_text;
+            }
+            return false;
+        },
+        30000);
+    EXPECT_NE(notepad, nullptr) << "no notepad with MyChange.ini came; new windows: "
+                                << drive::describe(drive::top_windows());
+    EXPECT_EQ(notepad_text, shown_text);
     std::vector<drive::TopWindow> notepads, others;
     for (const drive::TopWindow& w : drive::top_windows()) {
         if (!is_new(w)) continue;
@@ -833,11 +886,11 @@ TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
         else if (w.visible) others.push_back(w);
     }
     EXPECT_TRUE(others.empty()) << "new windows: " << drive::describe(others);
+    EXPECT_EQ(notepads.size(), 1u) << drive::describe(notepads);
     EXPECT_TRUE(client.running());
     EXPECT_EQ(client.windows().size(), 2u) << "the main window and the editor, no box";
     EXPECT_TRUE(IsWindowEnabled(editor));
     for (const drive::TopWindow& w : notepads) {
-        EXPECT_NE(w.title.find("MyChange.ini"), Text::npos) << "notepad opened '" << w.title << "'";
         drive::close(w.handle);
         if (!gone(w.handle)) {
             ADD_FAILURE() << "notepad did not close: ending it";
@@ -847,7 +900,7 @@ TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
             }
         }
     }
-    EXPECT_EQ(folder.read("MyChange.ini"), Text("[A]\r\nx=1\0tail", 13)) << "opening writes nothing";
+    EXPECT_EQ(folder.read("MyChange.ini"), shown_text) << "opening writes nothing";
 
     ASSERT_TRUE(drive::close(editor));
     EXPECT_TRUE(gone(editor));
@@ -857,7 +910,7 @@ TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
 
 // --- the renderer -------------------------------------------------------------------------------
 
-TEST_F(Scenario, RendererPayloadIsWrittenAndDeletedThroughCmd) {
+TEST_F(Scenario, RendererPayloadIsReplacedAndDeletedInItsOwnFolderOnly) {
     const std::optional<Text> library = drive::carried(programs.client, "DDRAW_DLL");
     const std::optional<Text> settings = drive::carried(programs.client, "DDRAW_INI");
     ASSERT_TRUE(library && settings) << "the launcher carries no renderer";
@@ -866,12 +919,24 @@ TEST_F(Scenario, RendererPayloadIsWrittenAndDeletedThroughCmd) {
     ASSERT_FALSE(built.empty()) << "VUQ_DDRAW_DLL is not set";
     ASSERT_EQ(drive::read_file(built), *library) << built << " is not what the launcher carries";
 
+    // The game folder, with a name a command interpreter would act on, lies
+    // in a folder of its own that holds a renderer too: that one stays.
+    const Text parent = drive::join(root, ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ASSERT_TRUE(drive::remove_tree(parent) || !drive::file_exists(parent));
+    ASSERT_TRUE(drive::make_folders(parent));
+    ASSERT_TRUE(drive::write_file(drive::join(parent, "ddraw.dll"), "not ours"));
+    ASSERT_TRUE(drive::write_file(drive::join(parent, "ddraw.ini"), "[ddraw]\r\nRenderer=GDI\r\n"));
+    folder = drive::GameFolder(parent, "渲染 a&b (c) ^ %OS%");
+    ASSERT_TRUE(folder.ok()) << folder.path();
     ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
-    // Beside it: a file that "ddraw.*" takes along, and two it leaves.
-    ASSERT_TRUE(folder.put("DDRAW.bak", "old"));
-    ASSERT_TRUE(folder.put("myddraw.ini", "mine"));
+    // Beside it: files that "ddraw.*" takes along, and files it leaves.
+    const char* const taken[] = {"DDRAW.bak", "ddraw", "ddraw.ini.bak"};
+    const char* const left[] = {"myddraw.ini", "ddrawx.dll", "ddraw_old.dll"};
+    for (const char* name : taken) ASSERT_TRUE(folder.put(name, "old"));
+    for (const char* name : left) ASSERT_TRUE(folder.put(name, "mine"));
     ASSERT_TRUE(folder.put("carried-ddraw.txt", *settings));
     ASSERT_NO_FATAL_FAILURE(start_main());
+    const std::vector<Text> laid_out = listing(folder.path());
     HWND renderer = c("Renderer");
     EXPECT_EQ(drive::text(renderer), "不启用");
     ASSERT_EQ(drive::combo_count(renderer), 4);
@@ -889,16 +954,35 @@ TEST_F(Scenario, RendererPayloadIsWrittenAndDeletedThroughCmd) {
               drive::ini_section(folder.at("carried-ddraw.txt"), "ddraw"))
         << "the carried settings, with the renderer set";
     EXPECT_EQ(becomes<Text>([&] { return drive::text(renderer); }, "Auto"), "Auto");
+    // Written through temporary files that are gone again.
+    std::vector<Text> with_payload = laid_out;
+    with_payload.push_back("ddraw.dll");
+    with_payload.push_back("ddraw.ini");
+    std::sort(with_payload.begin(), with_payload.end());
+    EXPECT_EQ(listing(folder.path()), with_payload);
+    // Picked again over a hand-edited file: the whole carried text again.
+    ASSERT_TRUE(WritePrivateProfileStringA("ddraw", "VSync", "Yes", folder.at("ddraw.ini").c_str()));
+    {
+        auto picked = drive::Sending::pick(renderer, 2);
+        EXPECT_TRUE(picked->answered()) << "the pick was not answered";
+    }
+    EXPECT_EQ(drive::ini_value(folder.at("ddraw.ini"), "ddraw", "VSync"), "No");
+    EXPECT_EQ(drive::ini_value(folder.at("ddraw.ini"), "ddraw", "Renderer"), "GDI");
+    EXPECT_EQ(listing(folder.path()), with_payload);
 
     {
         auto picked = drive::Sending::pick(renderer, 0);
-        EXPECT_TRUE(picked->answered()) << "the pick was not answered (cmd did not end?)";
+        EXPECT_TRUE(picked->answered()) << "the pick was not answered";
     }
-    EXPECT_FALSE(folder.has("ddraw.dll"));
-    EXPECT_FALSE(folder.has("ddraw.ini"));
-    EXPECT_FALSE(folder.has("DDRAW.bak")) << "cmd's del takes every ddraw.* file";
-    EXPECT_EQ(folder.read("myddraw.ini"), "mine");
-    EXPECT_TRUE(folder.has("carried-ddraw.txt"));
+    // Exactly what `del ddraw.*` takes, in the game folder and nowhere else.
+    std::vector<Text> expected;
+    for (const Text& name : laid_out) {
+        if (std::find(std::begin(taken), std::end(taken), name) == std::end(taken)) expected.push_back(name);
+    }
+    EXPECT_EQ(listing(folder.path()), expected);
+    for (const char* name : left) EXPECT_EQ(folder.read(name), "mine") << name;
+    EXPECT_EQ(drive::read_file(drive::join(parent, "ddraw.dll")), "not ours");
+    EXPECT_EQ(drive::read_file(drive::join(parent, "ddraw.ini")), "[ddraw]\r\nRenderer=GDI\r\n");
     EXPECT_EQ(becomes<Text>([&] { return drive::text(renderer); }, "不启用"), "不启用");
     EXPECT_EQ(client.windows().size(), 1u) << "no box";
     close_main();
@@ -999,6 +1083,105 @@ TEST_F(Scenario, WindowedLaunchFollowsTheWindowsVersion) {
         EXPECT_TRUE(drive::reg_delete(HKEY_CURRENT_USER, kLayers, game));
         ASSERT_TRUE(drive::reg_delete_key(HKEY_CURRENT_USER, kAppDefaults));
     }
+}
+
+// --- folder names and texts that a command interpreter would act on -------------------------
+
+TEST_F(Scenario, OddFolderTextAndFlagsReachTheInjectorAndTheRegistryUnchanged) {
+    // Windows 10, told to the launcher alone: the windowed launch writes the
+    // mitigation words in front of the old compatibility value.
+    struct RemoveOverride {
+        ~RemoveOverride() { drive::reg_delete_key(HKEY_CURRENT_USER, kAppDefaults); }
+    } remove_override;
+    ASSERT_TRUE(drive::reg_set_text(HKEY_CURRENT_USER, kAppDefaults, "Version", "win10"));
+    // Blanks, Chinese, '&', parentheses, a caret and a defined variable.
+    ASSERT_NO_FATAL_FAILURE(fresh_folder("游戏 a&b (c) ^ %OS%"));
+    const Text game = folder.at("VUQ.exe");
+    struct RemoveValue {
+        Text name;
+        ~RemoveValue() { drive::reg_delete(HKEY_CURRENT_USER, kLayers, name); }
+    } remove_value{game};
+    // Set by another program: no layer of ours, '&' and blanks.
+    const Text old_flags = "~ HIGHDPIAWARE & mkdir Y";
+    ASSERT_TRUE(drive::reg_set_text(HKEY_CURRENT_USER, kLayers, game, old_flags));
+    const Text text = "-log & mkdir X %PATH% > out ^ z";
+    ASSERT_NO_FATAL_FAILURE(lay_out(("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n[Launch.conf]\r\ncmd=" + text +
+                                     "\r\n").c_str()));
+    ASSERT_EQ(ini("Launch.conf", "cmd"), text);
+
+    // Where a command interpreter would have left something: the game
+    // folder, the folder above it, the drives' roots, the Windows folder
+    // (cmd's own when it cannot use a folder) and this program's folder.
+    const Text parent = root;
+    const std::vector<Text> watched = {folder.path(), parent, "C:\\", "C:\\windows", "Z:\\", current_folder()};
+    std::vector<std::vector<Text>> before;
+    for (const Text& w : watched) before.push_back(listing(w));
+
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    EXPECT_EQ(drive::text(c("cmd")), text);
+    EXPECT_TRUE(drive::checked(c("nai_comp"))) << "no layer of ours in the value";
+    HWND windowed = c("win_scr");
+    ASSERT_NO_FATAL_FAILURE(set_tick(windowed, true));
+    EXPECT_EQ(becomes<Text>(text_of("cmd"), "-win " + text), "-win " + text);
+    ASSERT_TRUE(drive::click(c("run_game")));
+    EXPECT_TRUE(drive::wait_until([&] { return folder.has("game.log"); })) << "the game did not start";
+    EXPECT_TRUE(drive::wait_until([&] {
+        return !drive::minimized(main) && IsWindowVisible(main) && IsWindowEnabled(main) &&
+               !drive::shown(c("photo")) && !FindWindowA("VUQStandInGame", nullptr);
+    })) << "the launcher did not come back";
+
+    // The injector got the text byte for byte, in the game folder, and
+    // handed it on to the game.
+    const std::vector<Text> injector = drive::lines_of(folder.read("syringe.log"));
+    ASSERT_EQ(injector.size(), 2u) << folder.read("syringe.log");
+    EXPECT_EQ(injector[0], "Syringe.exe \"VUQ.exe\" -CD -win " + text);
+    EXPECT_EQ(injector[1], folder.path());
+    const std::vector<Text> played = drive::lines_of(folder.read("game.log"));
+    ASSERT_EQ(played.size(), 1u) << folder.read("game.log");
+    EXPECT_EQ(played[0], "\"VUQ.exe\" -CD -win " + text);
+    EXPECT_EQ(ini("Launch.conf", "cmd"), "-win " + text);
+    // The value under the game's exact path: the mitigation words, then the
+    // whole old value.
+    EXPECT_EQ(drive::reg_text(HKEY_CURRENT_USER, kLayers, game),
+              std::optional<Text>("DWM8And16BitMitigation 16BITCOLOR " + old_flags));
+    EXPECT_EQ(client.windows().size(), 1u) << "no box";
+    close_main();
+
+    // Nothing appeared anywhere but the stand-ins' logs.
+    for (size_t i = 0; i < watched.size(); ++i) {
+        const std::vector<Text> extra = added(before[i], listing(watched[i]));
+        if (watched[i] == folder.path()) {
+            EXPECT_EQ(extra, (std::vector<Text>{"game.log", "syringe.log"})) << watched[i];
+        } else {
+            EXPECT_TRUE(extra.empty()) << watched[i] << " gained " << ::testing::PrintToString(extra);
+        }
+    }
+
+    // The next start finds the value under that name: the windowed mode is
+    // ticked by its 16BITCOLOR though the text does not ask for it. A layer
+    // box ticked there is written at the launch and ticked again at the
+    // start after.
+    ASSERT_TRUE(WritePrivateProfileStringA("Launch.conf", "cmd", "-log", folder.at("ra2md.ini").c_str()));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    EXPECT_TRUE(drive::checked(c("win_scr")));
+    EXPECT_TRUE(drive::checked(c("nai_comp")));
+    HWND w98 = c("w98");
+    ASSERT_TRUE(drive::click(w98));
+    EXPECT_TRUE(drive::wait_until([&] { return drive::checked(w98); }, kSoon));
+    ASSERT_TRUE(drive::click(c("run_game")));
+    EXPECT_TRUE(drive::wait_until([&] { return drive::lines_of(folder.read("game.log")).size() == 2; }))
+        << "the game did not start again";
+    EXPECT_TRUE(drive::wait_until([&] {
+        return !drive::minimized(main) && IsWindowVisible(main) && !FindWindowA("VUQStandInGame", nullptr);
+    })) << "the launcher did not come back";
+    EXPECT_EQ(drive::reg_text(HKEY_CURRENT_USER, kLayers, game),
+              std::optional<Text>("DWM8And16BitMitigation 16BITCOLOR WIN98"));
+    close_main();
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    EXPECT_TRUE(drive::checked(c("w98")));
+    EXPECT_FALSE(drive::checked(c("nai_comp")));
+    EXPECT_TRUE(drive::checked(c("win_scr")));
+    close_main();
 }
 
 }  // namespace

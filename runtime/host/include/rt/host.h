@@ -2,8 +2,9 @@
 //
 // On the host the program runs against a game folder that a test prepares:
 // every Windows path the program uses is mapped onto a real folder, the
-// registry is a small store of its own, and started commands are recorded
-// (and, when a test asks for it, acted out).
+// registry is a small store of its own, and what the program does outside
+// itself (programs started, documents opened, registry values written or
+// deleted, files deleted) is recorded as events.
 #pragma once
 
 #include <cstdint>
@@ -37,25 +38,52 @@ std::optional<Text> reg_get_text(RegKey root, const Text& key, const Text& name)
 bool reg_delete_value(RegKey root, const Text& key, const Text& name);
 void reg_clear();
 
-// --- started commands ------------------------------------------------------
-struct Command {
+// --- what the program does outside itself ----------------------------------
+// Every program it starts, document it opens, registry value it writes or
+// deletes and file it deletes, in the order it did them.
+struct Event {
+    enum Kind {
+        kCommandLine,   // run_command: `line`
+        kProgram,       // start_program: `target` the program file, `line` its command line
+        kOpen,          // open_document: `target` the document (its folder, a backslash, its name)
+        kRegSet,        // `target` the key ("HKCU\..."), `name`, `data` (a text value's text), `type`
+        kRegDelete,     // `target` the key, `name` (recorded whether or not the value was there)
+        kFileDelete,    // `target` the file (the folder as the program named it, then the name)
+    };
+    Kind kind = kCommandLine;
+    Text target;
     Text line;
+    Text name;
+    Text data;
+    uint32_t type = kRegNone;
     bool wait = false;
     int show_style = kShowNormal;
+
+    // One line that says what happened, for comparisons and messages:
+    //   run cmd /c cls
+    //   start [D:\Games\Mod\Syringe.exe] Syringe.exe "VUQ.exe" -CD -log
+    //   open [D:\Games\Mod\MyChange.ini]
+    //   reg set [HKCU\Software\VUQ] [Name] = [text]
+    //   reg delete [HKCU\Software\VUQ] [Name]
+    //   delete [D:\Games\Mod\ddraw.dll]
+    Text str() const;
 };
-const std::vector<Command>& commands();
-void clear_commands();
-// What happens when the program starts a command; the result tells whether
-// the process started. Without an effect every command starts and does
-// nothing.
-void on_command(std::function<bool(const Command&)> effect);
-// An effect that acts out the command lines the launcher uses: `cmd /c reg
-// add|delete ...` on the registry store (HKCU and friends) and `cmd /c del
-// pattern` in the current directory. Anything else only starts.
-bool simulated_cmd(const Command& command);
+const std::vector<Event>& events();
+// The events as their one-line forms.
+std::vector<Text> event_lines();
+void clear_events();
+// What happens when the program starts a command line or a program or opens
+// a document; the result tells whether it started. Without an effect
+// everything starts and does nothing.
+void on_start(std::function<bool(const Event&)> effect);
 // Splits a command line's arguments as a Windows C program sees them (quotes
 // toggle, backslashes before a quote escape it).
 TextList split_program_args(const Text& args);
+
+// --- files -------------------------------------------------------------------
+// From now on the disk takes only `bytes` more bytes: a write that would go
+// beyond stops there and fails, as on a full disk. Negative: no limit.
+void set_disk_space(long long bytes);
 
 // --- system and process ----------------------------------------------------
 void set_version(uint32_t version);
@@ -71,9 +99,9 @@ struct ProcessEnded {
 // windows that were open are gone).
 int run_program(int (*entry)());
 
-// Back to the start state: no commands, no effect, an empty in-memory
-// registry, the default version and command line, no paths mapped beyond
-// the game folder (which stays), no exit routines waiting.
+// Back to the start state: no events, no effect, no disk limit, an empty
+// in-memory registry, the default version and command line, no paths mapped
+// beyond the game folder (which stays), no exit routines waiting.
 void reset();
 
 }  // namespace rt::host
