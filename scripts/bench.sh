@@ -104,20 +104,6 @@ for look in normal theme; do
 done
 printf '\r\n[Launch.conf]\r\nOther=UnNormal\r\n' >>"$out/theme/ra2md.ini"
 
-# 32 or 64 for a PE program file.
-pe_bits() {
-    local at
-    at=$(od -An -tu4 -j60 -N4 "$1" | tr -d ' ')
-    case $(od -An -tx2 -j$((at + 4)) -N2 "$1" | tr -d ' ') in
-        014c) echo 32 ;;
-        8664) echo 64 ;;
-    esac
-}
-if [ "$(pe_bits "$out/vuq_bench.exe")" != "$VUQ_WINE_BITS" ] || [ "$(pe_bits "$client")" != "$VUQ_WINE_BITS" ]; then
-    echo "bench: the programs are not $VUQ_WINE_BITS-bit programs, which is what Wine runs here" >&2
-    exit 1
-fi
-
 # The timer's output goes through a file (Wine's background programs would
 # hold a pipe of ours open) and is shown as it comes.
 run_timer() {
