@@ -2,7 +2,7 @@
 # Checks the shipped launcher, the 32-bit VUQClient.exe, without running it:
 #   check_shipped_client.sh VUQClient.exe [OBJDUMP]
 #  - a PE32 program for i386, Windows GUI subsystem, subsystem version 5.0
-#    or lower (it must start on Windows 2000 and XP);
+#    or lower (it must start on Windows 2000 and XP), large-address-aware;
 #  - it imports Windows' own DLLs only: no compiler run-time DLLs beside it;
 #  - it carries a manifest resource that asks for the Common Controls 6.0.0.0
 #    and has no <compatibility> section;
@@ -33,6 +33,12 @@ field() { awk -v k="$1" '$1 == k { print $2; exit }' <<<"$headers"; }
 # --- kind of program -----------------------------------------------------------
 if grep -q 'file format pei-i386' <<<"$headers"; then pass "a PE file for i386"; else fail "not a pei-i386 file: $(grep -m1 'file format' <<<"$headers")"; fi
 if [ "$(field Magic)" = 010b ]; then pass "PE32"; else fail "optional header magic $(field Magic), not 010b (PE32)"; fi
+characteristics=$(awk '$1 == "Characteristics" { print $2; exit }' <<<"$headers")
+if [ -n "$characteristics" ] && [ $((characteristics & 0x20)) -ne 0 ]; then
+    pass "large-address-aware"
+else
+    fail "not large-address-aware (characteristics ${characteristics:-?})"
+fi
 if [ "$(field Subsystem)" = 00000002 ]; then pass "Windows GUI subsystem"; else fail "subsystem $(field Subsystem), not 2 (Windows GUI)"; fi
 major=$(field MajorSubsystemVersion)
 minor=$(field MinorSubsystemVersion)
