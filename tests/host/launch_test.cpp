@@ -227,7 +227,9 @@ TEST_F(LaunchTest, WindowsVersions) {
         start(k.version);
         EXPECT_EQ(launcher::state().new_windows, k.new_windows) << std::hex << k.version;
         EXPECT_EQ(exists("setres.dll"), k.tool_written) << std::hex << k.version;
-        if (k.tool_written) EXPECT_EQ(read("setres.dll").size(), 137728u);
+        if (k.tool_written) {
+            EXPECT_EQ(read("setres.dll").size(), 137728u);
+        }
         ASSERT_EQ(rt::host::boxes_seen().size(), k.box ? 1u : 0u) << std::hex << k.version;
         if (k.box) {
             EXPECT_EQ(rt::host::boxes_seen()[0].title, "[错误] :");

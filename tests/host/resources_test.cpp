@@ -456,8 +456,10 @@ TEST(CarriedPayload, SetresIsAPaddedI386ConsoleProgram) {
     for (std::size_t i = end; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << "at " << i;
 }
 
-TEST(CarriedIcon, HoldsEverySizeWindowsShows) {
-    const Bytes b = bytes_of(rt::resource("app_icon"));
+// The program file's icon (app/app.rc carries it as its icon group; the
+// Windows build's shipped_client_check looks at it there).
+TEST(ProgramIcon, HoldsEverySizeWindowsShows) {
+    const Bytes b = read_file(kSource / "resources/art/app_icon.ico");
     auto u16 = [&](std::size_t at) { return static_cast<unsigned>(b.at(at) | (b.at(at + 1) << 8)); };
     auto u32 = [&](std::size_t at) { return u16(at) | (u16(at + 2) << 16); };
     ASSERT_GE(b.size(), 6u);
@@ -508,8 +510,13 @@ TEST(ArtGenerator, RegeneratesTheCommittedArtExactly) {
         EXPECT_TRUE(fresh == committed) << "resources/art/" << a.file
                                         << " differs from what artgen makes: run the target refresh_committed"
                                            " of the 32-bit Windows build (README.md)";
-        // And the catalogue carries it under its name.
-        EXPECT_TRUE(bytes_of(rt::resource(a.name.c_str())) == committed) << a.name;
+        // And the catalogue carries it under its name; the program's own
+        // icon is carried once, as the program file's icon instead.
+        if (a.name == "app_icon") {
+            EXPECT_TRUE(rt::resource(a.name.c_str()).empty()) << "the program's icon is carried twice";
+        } else {
+            EXPECT_TRUE(bytes_of(rt::resource(a.name.c_str())) == committed) << a.name;
+        }
     }
     for (const auto& entry : fs::directory_iterator(art)) {
         EXPECT_TRUE(made.count(entry.path().filename().string()))

@@ -79,7 +79,9 @@ TEST_F(StartupTest, GameFolderChecks) {
             EXPECT_EQ(boxes_seen()[i].buttons, rt::TextList{"知道了"}) << k.what;
         }
         EXPECT_EQ(main() != nullptr, k.goes_on) << k.what;
-        if (k.goes_on) EXPECT_EQ(ui::visible(c("run_game")), k.run_game_visible) << k.what;
+        if (k.goes_on) {
+            EXPECT_EQ(ui::visible(c("run_game")), k.run_game_visible) << k.what;
+        }
     }
 }
 
