@@ -89,7 +89,11 @@ class WindowsFace final : public ui::Face {
 
     void modal_begin(ui::Window& window) override {
         auto* wd = static_cast<WinData*>(window.face_data);
-        if (wd && wd->hwnd && !wd->shown) show_first(*wd);
+        if (wd && wd->hwnd && !wd->shown) {
+            // Painted at once: it goes before the windows it waits over.
+            show_first(*wd);
+            UpdateWindow(wd->hwnd);
+        }
         ModalRecord m;
         m.window = &window;
         m.hwnd = wd ? wd->hwnd : nullptr;
