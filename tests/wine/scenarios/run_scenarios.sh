@@ -21,4 +21,20 @@ export VUQ_ARTIFACTS=${VUQ_ARTIFACTS:-$work/artifacts}
 # A scenario gives up on its own well before this.
 export VUQ_WINE_TIMEOUT=${VUQ_WINE_TIMEOUT:-150}
 mkdir -p "$VUQ_GAMES" "$VUQ_ARTIFACTS" || exit 1
-exec bash "$repo/scripts/wine-run.sh" "$program" "$@"
+bash "$repo/scripts/wine-run.sh" "$program" "$@"
+rc=$?
+# A scenario that failed, or whose program crashed, may have left the
+# launcher or the stand-ins running from its game folder: they would stand
+# in the way of the scenarios after it (each runs alone). Wine's own process
+# list may have lost them already, so they are looked for among this
+# machine's processes, by the game folders in their command lines.
+if [ $rc != 0 ]; then
+    games_windows="Z:$(realpath -m "$VUQ_GAMES" | tr / '\\')\\"
+    for cmdline in /proc/[0-9]*/cmdline; do
+        if tr '\0' ' ' <"$cmdline" 2>/dev/null | grep -qiF -- "$games_windows"; then
+            pid=${cmdline#/proc/}
+            kill -9 "${pid%/cmdline}" 2>/dev/null
+        fi
+    done
+fi
+exit $rc

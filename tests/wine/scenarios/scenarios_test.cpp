@@ -52,6 +52,20 @@ T becomes(const std::function<T()>& actual, const T& expected, DWORD ms = kSoon)
     return last;
 }
 
+// A box's button counting down its time-out: "CAPTION (N秒)". The first
+// look sees `from` seconds, or one less on a slow machine (the box may have
+// been up a second before the test looks); with `and_ticks`, the count then
+// goes down by one within the next two and a half seconds.
+::testing::AssertionResult counts_down_from(HWND button, const Text& caption, int from, bool and_ticks) {
+    auto shown = [&](int n) { return caption + " (" + std::to_string(n) + "秒)"; };
+    const Text first = drive::text(button);
+    const int n = first == shown(from) ? from : first == shown(from - 1) ? from - 1 : -1;
+    if (n < 0) return ::testing::AssertionFailure() << "the button says \"" << first << "\", not " << shown(from);
+    if (and_ticks && !drive::wait_until([&] { return drive::text(button) == shown(n - 1); }, 2500))
+        return ::testing::AssertionFailure() << "the count stays at " << n << ": \"" << drive::text(button) << "\"";
+    return ::testing::AssertionSuccess();
+}
+
 Text colours_of(const Shot& s) {
     return std::to_string(s.width) + "x" + std::to_string(s.height) + ", " + std::to_string(s.distinct_colours()) +
            " colours, commonest " + std::to_string(int(s.commonest_share() * 100)) + "%";
@@ -622,7 +636,7 @@ TEST_F(Scenario, HiddenPhrasesTurnTheThemeOnAndStoreTheNormalLook) {
     ASSERT_NE(credits, nullptr) << "no credits box";
     HWND meow = drive::child_with_text(credits, "VUQ.Button", "喵喵喵");
     ASSERT_NE(meow, nullptr);
-    EXPECT_EQ(drive::text(meow), "喵喵喵 (10秒)") << "the one button counts down from ten";
+    EXPECT_TRUE(counts_down_from(meow, "喵喵喵", 10, true)) << "the one button counts down from ten";
     EXPECT_NE(drive::child_with_text(credits, "VUQ.Label", "VUQ 模组制作组"), nullptr);
     EXPECT_EQ(drive::child_with_text(credits, "VUQ.Check", ""), nullptr);
     EXPECT_FALSE(IsWindowEnabled(main)) << "the main window waits for the box";
@@ -661,7 +675,7 @@ TEST_F(Scenario, HiddenPhrasesTurnTheThemeOnAndStoreTheNormalLook) {
     char title[64] = "?";
     GetWindowTextA(restored, title, sizeof title);
     EXPECT_STREQ(title, "") << "this box has no title";
-    EXPECT_NE(drive::child_with_text(restored, "VUQ.Button", "喵喵喵 (3秒)"), nullptr);
+    EXPECT_TRUE(counts_down_from(drive::child_with_text(restored, "VUQ.Button", "喵喵喵"), "喵喵喵", 3, false));
     EXPECT_EQ(ini("Launch.conf", "Other"), "Normal");
     EXPECT_EQ(drive::text(cmd), kNormalPhrase) << "kept while the box is open";
     ASSERT_TRUE(drive::press(restored, "喵喵喵"));
