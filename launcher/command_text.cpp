@@ -60,6 +60,7 @@ void on_cmd_changed() {
     if (ui::text(cmd) == kThemePhrase) {
         ui::set_text(cmd, "");
         state().theme_mode = 1;
+        run_clock_in_theme_only();
         ui::set_picture(main_ctl("photo"), art::theme_cover());
         rt::settings_write(ra2md_path(), kLaunchSection, "Other", "UnNormal");
         apply_wide_layout();

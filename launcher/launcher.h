@@ -83,6 +83,7 @@ void on_handle_changed();
 
 // --- layouts and theme mode ---------------------------------------------------
 void read_theme_mode();
+void run_clock_in_theme_only();
 void apply_narrow_layout();
 void apply_wide_layout();
 void pick_random_icons();

@@ -17,7 +17,13 @@ void read_theme_mode() {
         apply_narrow_layout();
     }
     if (state().theme_mode != 1) ui::set_picture(main_ctl("photo"), art::normal_cover());
+    run_clock_in_theme_only();
 }
+
+// The main window's clock has work only in the theme mode: in the normal
+// mode it is stopped, so an idle launcher does nothing at all. A stopped
+// clock keeps its beat: started again it ticks when it would have ticked.
+void run_clock_in_theme_only() { ui::set_enabled(main_ctl("oclock"), state().theme_mode == 1); }
 
 void apply_narrow_layout() {
     ui::Window* w = state().main;

@@ -88,7 +88,7 @@ void fire_due_timers() {
         if (!w->open) continue;
         for (std::size_t i = 0; i < w->controls.size() && w->open; ++i) {
             Control& c = w->controls[i];
-            if (c.kind != Kind::Timer || c.interval <= 0 || !c.handler) continue;
+            if (c.kind != Kind::Timer || c.interval <= 0 || !c.handler || !c.enabled) continue;
             long long t = now();
             if (t < c.next_tick) continue;
             c.next_tick += c.interval;
@@ -114,7 +114,7 @@ long long next_deadline() {
     };
     for (Window* w : g_open) {
         for (const Control& c : w->controls)
-            if (c.kind == Kind::Timer && c.interval > 0 && c.handler) take(c.next_tick);
+            if (c.kind == Kind::Timer && c.interval > 0 && c.handler && c.enabled) take(c.next_tick);
         if (w->internal_tick && w->tick_ms > 0) take(w->next_internal_tick);
     }
     return best;
@@ -280,7 +280,17 @@ void set_checked(Ctl c, bool on) { write(c, &Control::checked, on, Prop::Checked
 bool visible(Ctl c) { return read(c, &Control::visible); }
 void set_visible(Ctl c, bool on) { write(c, &Control::visible, on, Prop::Visible); }
 bool enabled(Ctl c) { return read(c, &Control::enabled); }
-void set_enabled(Ctl c, bool on) { write(c, &Control::enabled, on, Prop::Enabled); }
+void set_enabled(Ctl c, bool on) {
+    // A stopped timer keeps its beat without waking anybody: started again,
+    // it ticks on the beat it had, at the first one still to come.
+    Control* timer = control_of(c);
+    if (timer && timer->kind == Kind::Timer && timer->interval > 0 && on && !timer->enabled) {
+        const long long t = now();
+        if (timer->next_tick <= t)
+            timer->next_tick += ((t - timer->next_tick) / timer->interval + 1) * timer->interval;
+    }
+    write(c, &Control::enabled, on, Prop::Enabled);
+}
 int32_t color(Ctl c) { return read(c, &Control::color); }
 void set_color(Ctl c, int32_t colour) { write(c, &Control::color, colour, Prop::Color); }
 int opacity(Ctl c) { return read(c, &Control::opacity); }

@@ -147,6 +147,19 @@ TEST_F(KitTest, TimersTickEverySecondOnTheClock) {
     EXPECT_EQ(g_tick_times, (std::vector<long long>{1000, 2000, 3000}));
 }
 
+TEST_F(KitTest, AStoppedTimerDoesNotTickAndKeepsItsBeat) {
+    ui::Window* w = open();
+    ui::set_enabled(ui::ctl(w, "clock"), false);
+    ui::wait_ms(2500);
+    EXPECT_TRUE(g_tick_times.empty());
+    ui::set_enabled(ui::ctl(w, "clock"), true);
+    ui::wait_ms(1600);
+    EXPECT_EQ(g_tick_times, (std::vector<long long>{3000, 4000})) << "on the beat it had, not 1000 ms after the start";
+    ui::set_enabled(ui::ctl(w, "clock"), true);
+    ui::wait_ms(1000);
+    EXPECT_EQ(g_tick_times, (std::vector<long long>{3000, 4000, 5000})) << "starting a running timer changes nothing";
+}
+
 TEST_F(KitTest, WaitHandlesEventsMeanwhile) {
     ui::Window* w = open();
     rt::host::click("kit", "go");

@@ -58,6 +58,23 @@ TEST_F(ThemeTest, NormalTicksChangeNothing) {
     EXPECT_EQ(rt::random_next(), 41) << "no random number was drawn";
 }
 
+TEST_F(ThemeTest, TheClockRunsOnlyInTheThemeMode) {
+    complete_folder();
+    run();
+    EXPECT_FALSE(ui::enabled(c("oclock"))) << "an idle launcher in the normal mode has nothing to do";
+    rt::host::type("main", "cmd", launcher::kThemePhrase);
+    rt::host::press_box_button(1);
+    ui::message_loop();
+    ASSERT_EQ(launcher::state().theme_mode, 1);
+    EXPECT_TRUE(ui::enabled(c("oclock")));
+
+    TearDown();
+    SetUp();
+    complete_folder("[Launch.conf]\r\nOther=UnNormal\r\n");
+    run();
+    EXPECT_TRUE(ui::enabled(c("oclock")));
+}
+
 TEST_F(ThemeTest, ThemeTickColoursFromTheGenerator) {
     complete_folder("[Launch.conf]\r\nOther=UnNormal\r\n");
     run();
