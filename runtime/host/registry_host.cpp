@@ -251,6 +251,14 @@ bool resolve(RegKey handle, RegKey* root, Text* folded_path) {
     return true;
 }
 
+// A new handle for the key `folded` of `root`.
+RegKey open_handle(RegKey root, const Text& folded) {
+    const RegKey h = store().next_handle;
+    store().next_handle += 4;
+    store().handles[h] = std::make_pair(root, folded);
+    return h;
+}
+
 // A key's path as first written, for its root and case-folded path (the
 // folded path itself for a key above stored ones).
 Text stored_path(RegKey root, const Text& folded) {
@@ -412,10 +420,7 @@ long reg_open_key(RegKey root, const Text& path, RegKey* out) {
     load();
     Text full = base.empty() ? fold_case(join(names)) : base + "\\" + fold_case(join(names));
     if (!key_exists(base_root, full)) return kErrorFileNotFound;
-    RegKey h = store().next_handle;
-    store().next_handle += 4;
-    store().handles[h] = std::make_pair(base_root, full);
-    if (out) *out = h;
+    if (out) *out = open_handle(base_root, full);
     return kErrorSuccess;
 }
 
@@ -461,10 +466,7 @@ long reg_create_key(RegKey root, const Text& path, RegKey* out) {
     all.insert(all.end(), names.begin(), names.end());
     key_entry(base_root, all);
     save();
-    RegKey h = store().next_handle;
-    store().next_handle += 4;
-    store().handles[h] = std::make_pair(base_root, fold_case(join(all)));
-    if (out) *out = h;
+    if (out) *out = open_handle(base_root, fold_case(join(all)));
     return kErrorSuccess;
 }
 

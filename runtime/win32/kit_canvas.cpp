@@ -78,45 +78,6 @@ void Canvas::set_clip(int x0, int y0, int x1, int y1) {
 
 void Canvas::reset_clip() { set_clip(0, 0, w_, h_); }
 
-void Canvas::copy_from(const Canvas& src, int sx, int sy, Argb outside) {
-    if (!px_) return;
-    GdiFlush();
-    for (int y = 0; y < h_; ++y) {
-        uint32_t* d = px_ + size_t(y) * w_;
-        int yy = sy + y;
-        if (!src.px_ || yy < 0 || yy >= src.h_) {
-            std::fill(d, d + w_, outside | 0xFF000000u);
-            continue;
-        }
-        const uint32_t* s = src.px_ + size_t(yy) * src.w_;
-        for (int x = 0; x < w_; ++x) {
-            int xx = sx + x;
-            d[x] = (xx >= 0 && xx < src.w_) ? (s[xx] | 0xFF000000u) : (outside | 0xFF000000u);
-        }
-    }
-}
-
-void Canvas::blend_layer(const Canvas& layer, int alpha) {
-    if (!px_ || !layer.px_ || layer.w_ != w_ || layer.h_ != h_) return;
-    GdiFlush();
-    alpha = std::clamp(alpha, 0, 255);
-    if (alpha == 0) return;
-    uint32_t a = uint32_t(alpha) * 257;   // 0..65535
-    for (int y = cy0_; y < cy1_; ++y) {
-        uint32_t* d = px_ + size_t(y) * w_;
-        const uint32_t* s = layer.px_ + size_t(y) * w_;
-        for (int x = cx0_; x < cx1_; ++x) {
-            uint32_t dv = d[x], sv = s[x], out = 0xFF000000u;
-            for (int sh = 0; sh < 24; sh += 8) {
-                uint32_t dc = (dv >> sh) & 0xFF, sc = (sv >> sh) & 0xFF;
-                uint32_t v = (dc * (65535 - a) + sc * a + 32767) / 65535;
-                out |= v << sh;
-            }
-            d[x] = out;
-        }
-    }
-}
-
 void Canvas::blit(const Canvas& src, int dx, int dy, Argb outside) {
     if (!px_) return;
     GdiFlush();

@@ -48,11 +48,6 @@ class Canvas {
     RECT clip() const { return RECT{cx0_, cy0_, cx1_, cy1_}; }
     void set_clip(const RECT& r) { set_clip(r.left, r.top, r.right, r.bottom); }
 
-    // Copies the part of `src` whose top-left is (sx, sy) onto the whole
-    // canvas (parts outside `src` become `outside`).
-    void copy_from(const Canvas& src, int sx, int sy, Argb outside);
-    // dst = dst * (255 - alpha) + layer * alpha, over the clip rectangle.
-    void blend_layer(const Canvas& layer, int alpha);
     // Copies `src` with its top-left at (dx, dy), over the clip rectangle
     // (parts outside `src` become `outside`).
     void blit(const Canvas& src, int dx, int dy, Argb outside);
