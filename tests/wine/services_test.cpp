@@ -650,19 +650,50 @@ TEST_F(Registry, ValuesAreWrittenAndDeletedThroughTheKey) {
     RegDeleteKeyA(HKEY_CURRENT_USER, below.c_str());
 }
 
-TEST_F(Registry, PredefinedRootsWorkAsKeys) {
-    // Each root constant must reach the system as its own predefined key:
-    // the version value lives under the local machine only.
-    rt::RegKey software = 0;
-    ASSERT_EQ(rt::reg_open_key(rt::kHkeyCurrentUser, "Software", &software), rt::kErrorSuccess);
-    rt::reg_close_key(software);
-    rt::RegKey k = 0;
-    EXPECT_EQ(rt::reg_open_key(rt::kHkeyLocalMachine, "Software\\Microsoft\\Windows NT\\CurrentVersion", &k),
-              rt::kErrorSuccess);
-    uint32_t size = 0;
-    EXPECT_EQ(rt::reg_query_value(k, "CurrentVersion", nullptr, nullptr, &size), rt::kErrorSuccess);
-    EXPECT_GT(size, 1u);
-    rt::reg_close_key(k);
+TEST(RegistryRoots, EachRootReachesItsOwnPredefinedKey) {
+    // A value of our own under each root, written through the system with
+    // the root's own name as its data: read back through the run time, each
+    // root constant must find its own, not another root's or none.
+    const Text own = "Software\\VUQTest\\Roots" + std::to_string(GetCurrentProcessId());
+    struct Root {
+        const char* name;
+        rt::RegKey root;
+        HKEY hkey;
+        Text path;
+    };
+    const Root roots[] = {
+        {"HKEY_CLASSES_ROOT", rt::kHkeyClassesRoot, HKEY_CLASSES_ROOT, own},
+        {"HKEY_CURRENT_USER", rt::kHkeyCurrentUser, HKEY_CURRENT_USER, own},
+        {"HKEY_LOCAL_MACHINE", rt::kHkeyLocalMachine, HKEY_LOCAL_MACHINE, own},
+        {"HKEY_USERS", rt::kHkeyUsers, HKEY_USERS, ".DEFAULT\\" + own},
+        {"HKEY_CURRENT_CONFIG", rt::kHkeyCurrentConfig, HKEY_CURRENT_CONFIG, own},
+    };
+    for (const Root& r : roots) {
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(r.hkey, r.path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS) << r.name;
+        ASSERT_EQ(RegSetValueExA(key, "Root", 0, REG_SZ, reinterpret_cast<const BYTE*>(r.name),
+                                 static_cast<DWORD>(strlen(r.name) + 1)),
+                  ERROR_SUCCESS) << r.name;
+        RegCloseKey(key);
+    }
+    for (const Root& r : roots) {
+        SCOPED_TRACE(r.name);
+        rt::RegKey k = 0;
+        ASSERT_EQ(rt::reg_open_key(r.root, r.path, &k), rt::kErrorSuccess);
+        char data[64] = {};
+        uint32_t type = 0, size = sizeof data - 1;
+        EXPECT_EQ(rt::reg_query_value(k, "Root", &type, reinterpret_cast<unsigned char*>(data), &size),
+                  rt::kErrorSuccess);
+        EXPECT_EQ(type, static_cast<uint32_t>(rt::kRegSz));
+        EXPECT_EQ(Text(data), r.name);
+        rt::reg_close_key(k);
+    }
+    for (const Root& r : roots) {
+        EXPECT_EQ(RegDeleteKeyA(r.hkey, r.path.c_str()), ERROR_SUCCESS) << r.name;
+        const Text parent = r.path.substr(0, r.path.rfind('\\'));
+        RegDeleteKeyA(r.hkey, parent.c_str());   // only when nothing else is in it
+    }
 }
 
 // --- carried resources ---------------------------------------------------------
