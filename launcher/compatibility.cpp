@@ -4,6 +4,8 @@
 // game folder's name nor the value's old text is ever read by a command
 // interpreter.
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 
 #include "launcher.h"
 
@@ -92,6 +94,45 @@ void delete_compatibility_value() {
     if (rt::reg_open_key(registry_root_for_number(kRootCurrentUser), kLayersKey, &key) != rt::kErrorSuccess) return;
     rt::reg_delete_value(key, compatibility_value_name());
     rt::reg_close_key(key);
+}
+
+namespace {
+
+// True when `word` (letters and digits) is one of the blank-separated words
+// of `flags`, in any letter case.
+bool holds_word(const Text& flags, const char* word) {
+    const std::size_t n = std::strlen(word);
+    std::size_t i = 0;
+    while (i < flags.size()) {
+        while (i < flags.size() && flags[i] == ' ') ++i;
+        std::size_t end = flags.find(' ', i);
+        if (end == Text::npos) end = flags.size();
+        if (end - i == n) {
+            bool same = true;
+            for (std::size_t k = 0; k < n && same; ++k)
+                same = std::tolower(static_cast<unsigned char>(flags[i + k])) ==
+                       std::tolower(static_cast<unsigned char>(word[k]));
+            if (same) return true;
+        }
+        i = end;
+    }
+    return false;
+}
+
+}  // namespace
+
+// A launch in the windowed mode on Windows 8 and later puts the words in
+// front of the flags read back; a later launch finds them there and adds
+// nothing. Windows marks flags that the player set in the program's
+// properties with "~ " at the start, which must stay first.
+Text with_mitigation_words(const Text& flags) {
+    static const char* const kWords[] = {"DWM8And16BitMitigation", "16BITCOLOR"};
+    Text missing;
+    for (const char* word : kWords)
+        if (!holds_word(flags, word)) missing += Text(word) + " ";
+    if (missing.empty()) return flags;
+    if (flags.compare(0, 2, "~ ") == 0) return "~ " + missing + flags.substr(2);
+    return missing + flags;
 }
 
 void select_compatibility_mode(const Text& flags) {

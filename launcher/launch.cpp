@@ -16,16 +16,18 @@ const char kInjectorLine[] = "Syringe.exe \"VUQ.exe\" -CD ";
 // Fixed command lines, nothing from outside in them.
 const char k16Bit[] = "cmd /c start setres.dll b16";
 const char k32Bit[] = "cmd /c start setres.dll b32";
-// Put in front of the compatibility value read back just before.
-const char kMitigationWords[] = "DWM8And16BitMitigation 16BITCOLOR ";
 
 void adjust_display_mode(Phase phase) {
     state().last_compat_flags = read_registry_text(kRootCurrentUser, kLayersKeyPath, compatibility_value_name());
     if (phase == Phase::BeforeGame) {
         if (state().new_windows != 1 && ui::checked(main_ctl("win_scr")))
             rt::run_command(k16Bit, true, rt::kShowNormal);
-        if (state().new_windows == 1 && ui::checked(main_ctl("win_scr")))
-            write_compatibility_value(kMitigationWords + *state().last_compat_flags);
+        if (state().new_windows == 1 && ui::checked(main_ctl("win_scr"))) {
+            // Flags read back just before; written only when words were missing.
+            const Text& flags = *state().last_compat_flags;
+            const Text mitigated = with_mitigation_words(flags);
+            if (mitigated != flags) write_compatibility_value(mitigated);
+        }
     } else if (state().new_windows != 1 && ui::checked(main_ctl("win_scr"))) {
         rt::run_command(k32Bit, true, rt::kShowNormal);
     }

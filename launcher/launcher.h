@@ -134,6 +134,9 @@ Text compatibility_value_name();
 // key when it is missing; deletes the value.
 void write_compatibility_value(const Text& data);
 void delete_compatibility_value();
+// The compatibility flags with the 16-bit colour mitigation: its two words
+// in front of the old flags, each only when the flags do not hold it yet.
+Text with_mitigation_words(const Text& flags);
 Bytes read_registry_bytes(int root_number, const Text& key_path, const Text& value_name, int type_number);
 Text read_registry_text(int root_number, const Text& key_path, const Text& value_name);
 rt::RegKey registry_root_for_number(int root_number);

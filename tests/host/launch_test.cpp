@@ -158,7 +158,7 @@ TEST_F(LaunchTest, MitigationKeepsTheWholeOldValue) {
     // Values another program (or Windows itself) wrote, none of our layers
     // among them: "None" stays ticked, and the mitigation words go in front
     // of the whole old text, blanks, quotes and all.
-    for (const char* old : {"~ RUNASADMIN", "HIGHDPIAWARE & mkdir X", "  two  blanks \"q\" %OS% ^ > x  "}) {
+    for (const char* old : {"HIGHDPIAWARE & mkdir X", "  two  blanks \"q\" %OS% ^ > x  "}) {
         TearDown();
         SetUp();
         rt::host::reg_set_text(rt::kHkeyCurrentUser, kLayers, kGame, old);
@@ -170,6 +170,45 @@ TEST_F(LaunchTest, MitigationKeepsTheWholeOldValue) {
         EXPECT_EQ(layers(), std::optional<rt::Text>(std::string("DWM8And16BitMitigation 16BITCOLOR ") + old));
         EXPECT_EQ(lines(), (std::vector<std::string>{kSetLayers + "[DWM8And16BitMitigation 16BITCOLOR " + old + "]",
                                                      kInjector + "-win "}));
+    }
+}
+
+TEST_F(LaunchTest, MitigationWordsAreAddedOnceAndTheMarkStaysFirst) {
+    // Three windowed launches with "None" ticked: the words go in at most
+    // once, only those missing, behind Windows' "~ " mark; every other flag
+    // stays as it was.
+    const struct {
+        const char* old;     // nullptr: no value
+        const char* after;   // after every one of the launches
+    } cases[] = {
+        {nullptr, "DWM8And16BitMitigation 16BITCOLOR "},
+        {"~ RUNASADMIN", "~ DWM8And16BitMitigation 16BITCOLOR RUNASADMIN"},
+        {"~ 16BITCOLOR HIGHDPIAWARE", "~ DWM8And16BitMitigation 16BITCOLOR HIGHDPIAWARE"},
+        {"16BITCOLOR HIGHDPIAWARE", "DWM8And16BitMitigation 16BITCOLOR HIGHDPIAWARE"},
+        {"dwm8and16bitmitigation  16bitcolor RUNASADMIN", "dwm8and16bitmitigation  16bitcolor RUNASADMIN"},
+        {"X16BITCOLOR DWM8And16BitMitigationX", "DWM8And16BitMitigation 16BITCOLOR X16BITCOLOR DWM8And16BitMitigationX"},
+        {"~RUNASADMIN", "DWM8And16BitMitigation 16BITCOLOR ~RUNASADMIN"},
+    };
+    for (const auto& k : cases) {
+        const char* what = k.old ? k.old : "(none)";
+        TearDown();
+        SetUp();
+        if (k.old) rt::host::reg_set_text(rt::kHkeyCurrentUser, kLayers, kGame, k.old);
+        start(kWin8);
+        EXPECT_TRUE(ui::checked(c("nai_comp"))) << what;
+        // 16BITCOLOR among the flags has ticked it already.
+        if (!ui::checked(c("win_scr"))) rt::host::click("main", "win_scr");
+        int writes = 0;
+        for (int launch = 1; launch <= 3; ++launch) {
+            rt::host::clear_events();
+            rt::host::click("main", "run_game");
+            ui::message_loop();
+            ASSERT_TRUE(ui::checked(c("win_scr"))) << what;
+            EXPECT_EQ(layers(), std::optional<rt::Text>(k.after)) << what << ", launch " << launch;
+            for (const std::string& line : lines())
+                if (line.compare(0, kSetLayers.size(), kSetLayers) == 0) ++writes;
+        }
+        EXPECT_EQ(writes, (k.old && std::string(k.old) == k.after) ? 0 : 1) << what;
     }
 }
 

@@ -456,6 +456,58 @@ TEST(CarriedPayload, SetresIsAPaddedI386ConsoleProgram) {
     for (std::size_t i = end; i < b.size(); ++i) ASSERT_EQ(b[i], 0) << "at " << i;
 }
 
+// --- the renderer's settings text -------------------------------------------------
+
+TEST(CarriedPayload, DdrawIniIsFortyTwoCrLfLinesOfTheRendererSettings) {
+    // Written out whole as carried: every line, the last one too, ends in
+    // CR LF, or a key the launcher appends afterwards would join that line.
+    Bytes b = bytes_of(rt::resource("ddraw_ini"));
+    ASSERT_FALSE(b.empty());
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < b.size(); ++i) {
+        ASSERT_TRUE((b[i] >= 0x20 && b[i] < 0x7F) || b[i] == '\r' || b[i] == '\n') << "byte " << int(b[i]) << " at " << i;
+        if (b[i] == '\r') {
+            ASSERT_TRUE(i + 1 < b.size() && b[i + 1] == '\n') << "a CR without LF at " << i;
+            lines.push_back(line);
+            line.clear();
+            ++i;
+        } else {
+            ASSERT_NE(b[i], '\n') << "an LF without CR at " << i;
+            line += char(b[i]);
+        }
+    }
+    EXPECT_EQ(line, "") << "the last line has no CR LF";
+    ASSERT_EQ(lines.size(), 42u);
+    const std::set<int> empty = {2, 5, 10, 13, 16, 19, 22, 25, 28, 31, 34, 37, 40};
+    const std::map<int, std::string> settings = {
+        {6, "[ddraw]"},
+        {8, ";StretchToWidth=2560"},
+        {9, ";StretchToHeight=1440"},
+        {12, ";StretchToFullscreen=No"},
+        {15, "Windowboxing=No"},
+        {18, "MaintainAspectRatio=No"},
+        {21, "VSync=No"},
+        {24, "Renderer=auto"},
+        {27, "DrawFPS=0"},
+        {30, "PrimarySurface2Tex=Yes"},
+        {33, "PrimarySurfacePBO=0"},
+        {36, "SingleProcAffinity=Yes"},
+        {39, ";TargetFPS=60"},
+        {42, "GlFinish=Yes"},
+    };
+    for (int n = 1; n <= 42; ++n) {
+        const std::string& l = lines[n - 1];
+        if (empty.count(n)) {
+            EXPECT_EQ(l, "") << "line " << n;
+        } else if (settings.count(n)) {
+            EXPECT_EQ(l, settings.at(n)) << "line " << n;
+        } else {
+            EXPECT_TRUE(l.size() > 1 && l[0] == ';') << "line " << n << " should be a comment: " << l;
+        }
+    }
+}
+
 // The program file's icon (app/app.rc carries it as its icon group; the
 // Windows build's shipped_client_check looks at it there).
 TEST(ProgramIcon, HoldsEverySizeWindowsShows) {

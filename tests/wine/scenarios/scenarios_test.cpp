@@ -990,6 +990,13 @@ TEST_F(Scenario, RendererPayloadIsReplacedAndDeletedInItsOwnFolderOnly) {
     const std::optional<Text> library = drive::carried(programs.client, "DDRAW_DLL");
     const std::optional<Text> settings = drive::carried(programs.client, "DDRAW_INI");
     ASSERT_TRUE(library && settings) << "the launcher carries no renderer";
+    // Its settings text: 42 lines, each ending in CR LF, the last one too.
+    ASSERT_GE(settings->size(), 2u);
+    std::size_t crlf = 0;
+    for (std::size_t at = settings->find("\r\n"); at != Text::npos; at = settings->find("\r\n", at + 2)) ++crlf;
+    EXPECT_EQ(crlf, 42u);
+    EXPECT_EQ(std::count(settings->begin(), settings->end(), '\n'), 42) << "a line ends in LF alone";
+    EXPECT_EQ(settings->substr(settings->size() - 2), "\r\n") << "the last line has no CR LF";
     // The launcher carries the library its own build made.
     const Text built = drive::dos_path(drive::env("VUQ_DDRAW_DLL"));
     ASSERT_FALSE(built.empty()) << "VUQ_DDRAW_DLL is not set";
@@ -1154,6 +1161,16 @@ TEST_F(Scenario, WindowedLaunchFollowsTheWindowsVersion) {
             EXPECT_EQ(drive::text(c("cmd")), "-log");
             EXPECT_TRUE(drive::checked(c("win_scr"))) << "16BITCOLOR ticks the windowed mode";
             EXPECT_TRUE(drive::checked(c("nai_comp"))) << "no layer among the flags";
+            // A second windowed launch finds the words there and adds none.
+            ASSERT_TRUE(drive::click(c("run_game")));
+            EXPECT_TRUE(drive::wait_until([&] { return drive::lines_of(folder.read("game.log")).size() == 2; }))
+                << "the game did not start again";
+            EXPECT_TRUE(drive::wait_until([&] {
+                return !drive::minimized(main) && IsWindowVisible(main) && IsWindowEnabled(main) &&
+                       !drive::shown(c("photo")) && !FindWindowA("VUQStandInGame", nullptr);
+            })) << "the launcher did not come back";
+            EXPECT_EQ(drive::reg_text(HKEY_CURRENT_USER, kLayers, game),
+                      std::optional<Text>("DWM8And16BitMitigation 16BITCOLOR "));
             close_main();
         }
         EXPECT_TRUE(drive::reg_delete(HKEY_CURRENT_USER, kLayers, game));
