@@ -218,10 +218,11 @@ TEST_F(RulesEditorTest, TypingRecoloursButReadingDoesNot) {
 
 TEST_F(RulesEditorTest, SaveOnAFullDiskKeepsTheOldFileWhole) {
     write("MyChange.ini", "[General]\r\nOld=1\r\n");
+    const std::vector<std::string> before = names();
     rt::host::set_disk_space(4);
     with_editor([this] { press("按钮EX1"); });
     EXPECT_EQ(read("MyChange.ini"), "[General]\r\nOld=1\r\n");
-    EXPECT_FALSE(exists("MyChange.ini.vuq-new"));
+    EXPECT_EQ(names(), before) << "no temporary file stays";
 }
 
 TEST_F(RulesEditorTest, OpenHandsThePathToTheSystemAsItIs) {
