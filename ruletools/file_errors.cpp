@@ -17,9 +17,9 @@ const char kRulesNotWritten[] =
     "它可能是只读的、正被其他程序使用, 或者磁盘已满\r\n"
     "MyChange.ini 保持原样";
 const char kRulesNotWhole[] =
-    "MyChange.ini 含有零字节或是 16 位 (UTF-16) 文本, 这里无法完整显示\r\n"
-    "为免截断它, 应用 不会覆盖这个文件\r\n"
-    "请用 默认打开 编辑它";
+    "MyChange.ini 含有零字节或是 16 位 (UTF-16) 文本\r\n"
+    "这里无法完整显示它; 为免截断, “应用” 不会覆盖它\r\n"
+    "请用 “默认打开” 编辑它";
 
 void tell_file_error(const Text& message) {
     const rt::TextList captions = rt::split_text("知道了*", "*");
