@@ -542,6 +542,9 @@ TEST_F(HostFolder, ALeftoverTemporaryFileNeverBlocksAndNothingElseIsTouched) {
     // A read-only file is itself never replaced.
     fs::permissions(dir / "MyChange.ini", fs::perms::owner_read);
     EXPECT_FALSE(rt::replace_file("MyChange.ini", bytes("x")));
+    EXPECT_FALSE(rt::write_file("MyChange.ini", bytes("x")));
+    EXPECT_FALSE(rt::settings_write("MyChange.ini", "A", "b", "c"));
+    EXPECT_FALSE(rt::delete_file("MyChange.ini"));
     EXPECT_EQ(get("MyChange.ini"), "newer");
     EXPECT_FALSE(fs::exists(dir / next));
 }
