@@ -6,14 +6,20 @@ namespace ruletools {
 namespace {
 
 using launcher::state;
+using rt::Bytes;
 
 Text cheats_path() { return rt::run_dir() + "\\Cheats.ini"; }
 
 Text read_key(const char* section, const char* key, const char* def) {
     return rt::settings_read(cheats_path(), section, key, def);
 }
+
+// A write of the running 应用 failed: the writes after it are not tried.
+bool g_write_failed = false;
+
 void write_key(const Text& section, const Text& key, const Text& value) {
-    rt::settings_write(cheats_path(), section, key, value);
+    if (g_write_failed) return;
+    if (!rt::settings_write(cheats_path(), section, key, value)) g_write_failed = true;
 }
 
 struct Grant {
@@ -77,7 +83,10 @@ void on_cheats_load() {
     ui::set_checked(cheat("MCV1"), rt::find_text(weapons, "Gift", true) != -1);
 }
 
-void on_cheats_apply() {
+namespace {
+
+// What is ticked, in the order of the boxes.
+void write_ticked() {
     if (ui::checked(cheat("MCV"))) write_grant(kGiftMcv);
     if (ui::checked(cheat("MCV1"))) write_grant(kGift);
     if (ui::checked(cheat("Radar"))) power_plant_write("Radar", "yes");
@@ -87,8 +96,33 @@ void on_cheats_apply() {
     if (ui::checked(cheat("选择框EX4"))) write_key("General", "BuildSpeed", ui::text(cheat("speed")));
 }
 
+}  // namespace
+
+// An 应用 goes through whole or not at all: after a failed write the file
+// gets back what it held before (a file this 应用 made goes again), and the
+// player is told.
+void on_cheats_apply() {
+    const Text path = cheats_path();
+    const bool existed = rt::file_exists(path);
+    const Bytes before = rt::read_file(path);
+    g_write_failed = false;
+    write_ticked();
+    if (!g_write_failed) return;
+    if (!existed) {
+        if (rt::file_exists(path)) rt::delete_file(path);
+    } else if (rt::read_file(path) != before) {
+        rt::write_file(path, before);
+    }
+    tell_file_error(kCheatsNotWritten);
+}
+
+// A Cheats.ini that stays keeps its cheats: then the boxes stay as they were.
 void on_cheats_clear() {
-    rt::delete_file(cheats_path());
+    const Text path = cheats_path();
+    if (!rt::delete_file(path) && rt::file_exists(path)) {
+        tell_file_error(kCheatsNotDeleted);
+        return;
+    }
     ui::set_checked(cheat("Radar"), false);
     ui::set_checked(cheat("Satellite"), false);
     ui::set_checked(cheat("MCV"), false);

@@ -34,4 +34,12 @@ void on_rules_open();
 void on_rules_empty();
 void on_rules_changed();
 
+// --- files that could not be saved ---------------------------------------------------
+// An error box that names the file and waits for the player.
+void tell_file_error(const Text& message);
+extern const char kCheatsNotWritten[];
+extern const char kCheatsNotDeleted[];
+extern const char kRulesNotWritten[];
+extern const char kRulesNotWhole[];
+
 }  // namespace ruletools

@@ -126,6 +126,22 @@ TextList absolute_parts(const Text& windows_path) {
     return names;
 }
 
+// The file functions take a path of fewer than MAX_PATH (260) characters,
+// a double-byte character counting as one.
+constexpr std::size_t kMaxPath = 260;
+
+std::size_t absolute_length(const TextList& names) {
+    std::size_t n = 0;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+        const Text& name = names[k];
+        if (k > 0 && !(k == 1 && names[0] == "\\\\")) ++n;   // the backslash before it
+        for (std::size_t i = 0; i < name.size(); ++i, ++n) {
+            if (rt::is_cp936_lead_byte(static_cast<unsigned char>(name[i])) && i + 1 < name.size()) ++i;
+        }
+    }
+    return names.size() == 1 ? n + 1 : n;   // a bare drive is "D:\"
+}
+
 Mapping mapping_for(const Text& windows_folder, const std::string& real) {
     Mapping m;
     for (const Text& n : absolute_parts(windows_folder)) m.parts.push_back(fold_case(n));
@@ -164,6 +180,13 @@ Kind kind_of(const std::string& real) {
     return Kind::kOther;
 }
 
+// The read-only attribute: a file without any write permission, which the
+// host's own user (root, often) could still write, so it is checked here.
+bool read_only(const std::string& real) {
+    struct stat st;
+    return !real.empty() && stat(real.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0;
+}
+
 bool read_real(const std::string& real, Bytes* out) {
     out->clear();
     if (kind_of(real) != Kind::kFile) return false;
@@ -178,7 +201,7 @@ bool read_real(const std::string& real, Bytes* out) {
 }
 
 bool write_real(const std::string& real, const Bytes& data) {
-    if (real.empty() || kind_of(real) == Kind::kFolder) return false;
+    if (real.empty() || kind_of(real) == Kind::kFolder || read_only(real)) return false;
     FILE* f = std::fopen(real.c_str(), "wb");
     if (!f) return false;
     // A full disk takes what fits and refuses the rest.
@@ -313,6 +336,7 @@ void map_path(const Text& windows_path, const std::string& real) {
 
 std::string real_path(const Text& windows_path) {
     const TextList names = absolute_parts(windows_path);
+    if (absolute_length(names) >= kMaxPath) return std::string();
     TextList folded;
     for (const Text& n : names) folded.push_back(fold_case(n));
 
@@ -401,20 +425,32 @@ bool write_file(const Text& path, const Bytes& data) { return host::write_real(h
 
 bool replace_file(const Text& path, const Bytes& data) {
     const std::string real = host::real_path(path);
-    const std::string replacement = host::real_path(path + ".vuq-new");
-    if (real.empty() || replacement.empty()) return false;
-    if (!host::write_real(replacement, data) || std::rename(replacement.c_str(), real.c_str()) != 0) {
-        if (host::kind_of(replacement) == host::Kind::kFile) unlink(replacement.c_str());
-        return false;
+    if (real.empty() || host::read_only(real)) return false;
+    for (int attempt = 0; attempt < kReplacementAttempts; ++attempt) {
+        const std::string replacement = host::real_path(replacement_path(path, attempt));
+        if (replacement.empty()) return false;
+        const host::Kind found = host::kind_of(replacement);
+        if (found != host::Kind::kNothing && found != host::Kind::kFile) continue;   // not ours
+        // A file a crash left there, read-only perhaps: ours again.
+        struct stat st;
+        if (host::read_only(replacement) && (stat(replacement.c_str(), &st) != 0 ||
+                                             chmod(replacement.c_str(), st.st_mode | 0200) != 0)) {
+            return false;
+        }
+        if (!host::write_real(replacement, data) || std::rename(replacement.c_str(), real.c_str()) != 0) {
+            if (host::kind_of(replacement) == host::Kind::kFile) unlink(replacement.c_str());
+            return false;
+        }
+        return true;
     }
-    return true;
+    return false;
 }
 
 bool delete_file(const Text& path) {
     host::record_file_delete(path);
     const std::string real = host::real_path(path);
     struct stat st;
-    if (real.empty() || lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (real.empty() || lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || host::read_only(real)) return false;
     return unlink(real.c_str()) == 0;
 }
 
@@ -437,7 +473,7 @@ int delete_matching_files(const Text& folder, const Text& pattern) {
     int deleted = 0;
     for (const std::string& name : names) {
         host::record_file_delete(ends_in_separator ? folder + name : folder + "\\" + name);
-        if (unlink((real + "/" + name).c_str()) == 0) ++deleted;
+        if (!host::read_only(real + "/" + name) && unlink((real + "/" + name).c_str()) == 0) ++deleted;
     }
     return deleted;
 }

@@ -125,25 +125,42 @@ bool write_whole(const Text& path, const Bytes& data, bool flush) {
     return ok;
 }
 
-// The name a replacement is written under before it is moved over the file.
-const char kReplacementSuffix[] = ".vuq-new";
-
 }  // namespace
 
 bool write_file(const Text& path, const Bytes& data) { return write_whole(path, data, false); }
 
 bool replace_file(const Text& path, const Bytes& data) {
     // A read-only file stays, as it would for a plain write (Wine's
-    // MoveFileEx would replace it).
+    // MoveFileEx would replace it). So does a path that the file functions
+    // do not take (too long, say), which MoveFileEx may still take as its
+    // target: a file is replaced only where it could be written itself.
     const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
-    const Text replacement = path + kReplacementSuffix;
-    if (!write_whole(replacement, data, true) ||
-        !MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        DeleteFileA(replacement.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() != ERROR_FILE_NOT_FOUND
+                                              : (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
         return false;
     }
-    return true;
+    for (int attempt = 0; attempt < kReplacementAttempts; ++attempt) {
+        const Text replacement = replacement_path(path, attempt);
+        const DWORD found = GetFileAttributesA(replacement.c_str());
+        if (found != INVALID_FILE_ATTRIBUTES) {
+            // Ours are plain files; a crash may have left one, and the
+            // player or a copy may have made it read-only since.
+            const DWORD foreign = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+            if (found & foreign) continue;
+            if ((found & FILE_ATTRIBUTE_READONLY) &&
+                !SetFileAttributesA(replacement.c_str(), found & ~FILE_ATTRIBUTE_READONLY)) {
+                return false;
+            }
+        }
+        if (!write_whole(replacement, data, true) ||
+            !MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+            DeleteFileA(replacement.c_str());
+            return false;
+        }
+        return true;
+    }
+    return false;
 }
 
 bool delete_file(const Text& path) { return DeleteFileA(path.c_str()) != 0; }

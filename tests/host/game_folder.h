@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "launcher.h"
 #include "rt/entry.h"
@@ -59,6 +61,13 @@ class GameFolder : public ::testing::Test {
         return s.str();
     }
     bool exists(const std::string& name) { return std::filesystem::exists(dir / name); }
+    // What the game folder holds, sorted.
+    std::vector<std::string> names() {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
 
     // The three files the launcher needs, with `ini` as the settings file.
     void complete_folder(const std::string& ini = "[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n") {

@@ -468,6 +468,87 @@ TEST_F(HostFolder, ReplacingAFileNeverLeavesItTorn) {
     EXPECT_EQ("lon", get("ddraw.ini"));
 }
 
+// The names in the game folder, sorted; folders end in a slash.
+std::vector<std::string> names_in(const fs::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string() + (e.is_directory() ? "/" : ""));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The temporary name's part after the folder.
+std::string replacement_name(const Text& path, int attempt) {
+    const Text full = rt::replacement_path(path, attempt);
+    return full.substr(full.rfind('\\') + 1);
+}
+
+TEST_F(HostFolder, ReplacingWorksWhereverWritingTheFileItselfWorks) {
+    // A game folder of 242 characters (the double-byte names count one
+    // each): the file's own names fit below the 260-character limit.
+    Text folder = "D:\\游戏\\VUQ";
+    while (folder.size() - 2 < 242) folder += folder.size() % 40 == 0 ? "\\" : "x";
+    ASSERT_EQ(folder.size() - 2, 242u);
+    rt::host::set_game_folder(dir.string(), folder);
+    const struct {
+        const char* name;
+        bool fits;
+    } cases[] = {
+        {"setres.dll", true},        {"ddraw.dll", true},          {"ddraw.ini", true},
+        {"MyChange.ini", true},      {"abcdefghijkl.ini", true},   // 259 characters: the longest path there is
+        {"abcdefghijklm.ini", false},
+    };
+    for (const auto& c : cases) {
+        const Text path = folder + "\\" + c.name;
+        EXPECT_EQ(rt::write_file(path, bytes("old")), c.fits) << c.name;
+        EXPECT_EQ(rt::replace_file(path, bytes("new")), c.fits) << c.name;
+        if (c.fits) {
+            EXPECT_EQ(get(c.name), "new") << c.name;
+        }
+    }
+    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"MyChange.ini", "abcdefghijkl.ini", "ddraw.dll", "ddraw.ini",
+                                                       "setres.dll"}));
+}
+
+TEST_F(HostFolder, ALeftoverTemporaryFileNeverBlocksAndNothingElseIsTouched) {
+    const std::string ours = replacement_name("MyChange.ini", 0);
+    const std::string next = replacement_name("MyChange.ini", 1);
+    ASSERT_NE(ours, next);
+    // What a crash left behind, made read-only since.
+    put(ours, "half a file");
+    fs::permissions(dir / ours, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    // Other people's files, named much like ours.
+    const std::vector<std::string> foreign = {"MyChange.ini.vuq-new", "~MyChange.ini", "MyChange.tmp", "~vq",
+                                              replacement_name("Cheats.ini", 0)};
+    for (const std::string& name : foreign) put(name, "theirs");
+    put("MyChange.ini", "old");
+    EXPECT_TRUE(rt::replace_file("MyChange.ini", bytes("new text")));
+    EXPECT_EQ(get("MyChange.ini"), "new text");
+    std::vector<std::string> expected = foreign;
+    expected.push_back("MyChange.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names_in(dir), expected) << "the leftover went, the rest stayed";
+    for (const std::string& name : foreign) EXPECT_EQ(get(name), "theirs") << name;
+
+    // A folder where our temporary file would go is not ours: it stays, and
+    // the next name is taken.
+    ASSERT_FALSE(fs::exists(dir / ours));
+    fs::create_directories(dir / ours / "inside");
+    EXPECT_TRUE(rt::replace_file("MyChange.ini", bytes("newer")));
+    EXPECT_EQ(get("MyChange.ini"), "newer");
+    EXPECT_TRUE(fs::is_directory(dir / ours / "inside"));
+    EXPECT_FALSE(fs::exists(dir / next));
+
+    // A read-only file is itself never replaced.
+    fs::permissions(dir / "MyChange.ini", fs::perms::owner_read);
+    EXPECT_FALSE(rt::replace_file("MyChange.ini", bytes("x")));
+    EXPECT_FALSE(rt::write_file("MyChange.ini", bytes("x")));
+    EXPECT_FALSE(rt::settings_write("MyChange.ini", "A", "b", "c"));
+    EXPECT_FALSE(rt::delete_file("MyChange.ini"));
+    EXPECT_EQ(get("MyChange.ini"), "newer");
+    EXPECT_FALSE(fs::exists(dir / next));
+}
+
 TEST_F(HostFolder, MatchingFilesAreDeletedAsFindFirstFileListsThem) {
     struct Case {
         const char* name;

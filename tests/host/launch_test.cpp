@@ -281,13 +281,23 @@ TEST_F(LaunchTest, WindowsVersions) {
 
 TEST_F(LaunchTest, DisplayToolIsWrittenWholeOrNotAtAll) {
     complete_folder();
+    const std::vector<std::string> before = names();
     rt::host::set_disk_space(1000);
     run();
     EXPECT_FALSE(exists("setres.dll")) << "a torn tool would be taken for the tool at every start";
-    EXPECT_FALSE(exists("setres.dll.vuq-new"));
+    EXPECT_EQ(names(), before) << "no temporary file stays";
     ui::close_all_windows();
     rt::host::set_disk_space(-1);
     run();
+    EXPECT_EQ(read("setres.dll").size(), 137728u);
+}
+
+TEST_F(LaunchTest, DisplayToolIsWrittenInAFolderOfTheLongestUsualPath) {
+    // 242 characters: "setres.dll" still fits below the 260-character limit.
+    rt::Text folder = "D:\\Games";
+    while (folder.size() < 242) folder += folder.size() % 50 == 0 ? "\\" : "m";
+    rt::host::set_game_folder(dir.string(), folder);
+    start(kWin7);
     EXPECT_EQ(read("setres.dll").size(), 137728u);
 }
 
@@ -357,12 +367,12 @@ TEST_F(LaunchTest, RendererOnAFullDiskLeavesTheOldLibraryWhole) {
     write("ddraw.ini", "[ddraw]\r\nRenderer=GDI\r\n");
     write("ddraw.dll", "old library");
     start();
+    const std::vector<std::string> before = names();
     rt::host::set_disk_space(100);
     rt::host::pick("main", "Renderer", 3);
     ui::message_loop();
     EXPECT_EQ(read("ddraw.dll"), "old library");
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        EXPECT_EQ(e.path().filename().string().find(".vuq-new"), std::string::npos) << e.path();
+    EXPECT_EQ(names(), before) << "no temporary file stays";
 }
 
 TEST_F(LaunchTest, PickingARendererResetsHandEdits) {

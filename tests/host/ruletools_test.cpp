@@ -98,6 +98,106 @@ TEST_F(RuleToolsTest, ClearDeletesTheFileAndResetsSomeBoxes) {
     EXPECT_TRUE(rt::host::boxes_seen().empty()) << "program writes run no input check";
 }
 
+// The ways a file of the game folder can refuse a write that the host can
+// play.
+enum class Refusal { kReadOnly, kFolder, kFullDisk };
+
+const char* refusal_name(Refusal r) {
+    return r == Refusal::kReadOnly ? "read-only" : r == Refusal::kFolder ? "a folder" : "a full disk";
+}
+
+// The one box that says a file was not saved, as the player saw it.
+void expect_file_error(const char* message, const std::string& what) {
+    ASSERT_EQ(rt::host::boxes_seen().size(), 1u) << what;
+    const rt::host::BoxSeen& b = rt::host::boxes_seen()[0];
+    EXPECT_EQ(b.title, "[错误] :") << what;
+    EXPECT_EQ(b.text, message) << what;
+    EXPECT_EQ(b.buttons, rt::TextList{"知道了"}) << what;
+    EXPECT_EQ(b.first_title_shown, "[错误] :") << what << ": no time-out";
+    EXPECT_EQ(b.sound, launcher::art::alert_sound()) << what;
+}
+
+TEST_F(RuleToolsTest, ApplyThatCannotBeMadeIsSaidAndLeavesTheFileAsItWas) {
+    const std::string old_file = "[NAPOWR]\r\nRadar=no\r\n";
+    const struct {
+        Refusal refusal;
+        bool had_file;
+        long long disk_space;   // for a full disk: what the disk still takes
+    } cases[] = {
+        {Refusal::kReadOnly, true, -1},
+        {Refusal::kFolder, false, -1},
+        {Refusal::kFullDisk, false, 0},     // not even the first key
+        {Refusal::kFullDisk, false, 400},   // the first keys, then no more
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        const std::string what = std::string(refusal_name(c.refusal)) + " " + std::to_string(c.disk_space);
+        if (c.had_file) write("Cheats.ini", old_file);
+        if (c.refusal == Refusal::kReadOnly) std::filesystem::permissions(dir / "Cheats.ini", std::filesystem::perms::owner_read);
+        if (c.refusal == Refusal::kFolder) std::filesystem::create_directories(dir / "Cheats.ini" / "inside");
+        const std::vector<std::string> before = names();
+        rt::host::paste("main", "cmd", "We Can Build!");
+        rt::host::act([&] {
+            ui::Window* w = ui::find_window("cheats");
+            for (const char* box : {"MCV", "Radar", "选择框EX2"}) ui::player_click(*w, k(box).index);
+            if (c.refusal == Refusal::kFullDisk) rt::host::set_disk_space(c.disk_space);
+        });
+        rt::host::click("cheats", "apply");
+        rt::host::press_box_button(1);
+        rt::host::act([&] {
+            EXPECT_TRUE(ui::checked(k("Radar"))) << what << ": the boxes stay";
+            rt::host::set_disk_space(-1);
+        });
+        rt::host::close("cheats");
+        ui::message_loop();
+        expect_file_error(ruletools::kCheatsNotWritten, what);
+        EXPECT_EQ(names(), before) << what;
+        if (c.had_file) {
+            EXPECT_EQ(read("Cheats.ini"), old_file) << what;
+        }
+        if (c.refusal == Refusal::kFolder) {
+            EXPECT_TRUE(std::filesystem::is_directory(dir / "Cheats.ini" / "inside"));
+        }
+    }
+}
+
+TEST_F(RuleToolsTest, ClearThatCannotDeleteIsSaidAndKeepsTheBoxes) {
+    const std::string old_file = "[General]\r\nBuildSpeed=.9\r\nMaximumQueuedObjects=50\r\n[NAPOWR]\r\nRadar=yes\r\n";
+    for (Refusal refusal : {Refusal::kReadOnly, Refusal::kFolder}) {
+        TearDown();
+        SetUp();
+        const std::string what = refusal_name(refusal);
+        if (refusal == Refusal::kReadOnly) {
+            write("Cheats.ini", old_file);
+            std::filesystem::permissions(dir / "Cheats.ini", std::filesystem::perms::owner_read);
+        } else {
+            std::filesystem::create_directories(dir / "Cheats.ini" / "inside");
+        }
+        rt::host::paste("main", "cmd", "We Can Build!");
+        rt::host::act([&] { ui::player_click(*ui::find_window("cheats"), k("Satellite").index); });
+        rt::host::click("cheats", "clear");
+        rt::host::press_box_button(1);
+        rt::host::act([&] {
+            const bool from_file = refusal == Refusal::kReadOnly;
+            EXPECT_EQ(ui::text(k("speed")), from_file ? ".9" : ".7") << what;
+            EXPECT_EQ(ui::text(k("money")), from_file ? "50" : "30") << what;
+            EXPECT_EQ(ui::text(k("techlv")), "0") << what;
+            EXPECT_EQ(ui::text(k("unit")), "XXX") << what;
+            EXPECT_EQ(ui::checked(k("Radar")), from_file) << what;
+            EXPECT_TRUE(ui::checked(k("Satellite"))) << what;
+        });
+        rt::host::close("cheats");
+        ui::message_loop();
+        expect_file_error(ruletools::kCheatsNotDeleted, what);
+        if (refusal == Refusal::kReadOnly) {
+            EXPECT_EQ(read("Cheats.ini"), old_file);
+        } else {
+            EXPECT_TRUE(std::filesystem::is_directory(dir / "Cheats.ini" / "inside"));
+        }
+    }
+}
+
 TEST_F(RuleToolsTest, InputChecksWarnInOrder) {
     const struct {
         const char* box;
@@ -191,18 +291,55 @@ TEST_F(RulesEditorTest, SaveWritesExactlyTheBoxBytes) {
     EXPECT_EQ(read("MyChange.ini"), "");
 }
 
-TEST_F(RulesEditorTest, ReadTakesTheFileUpToItsFirstZeroByte) {
-    write("MyChange.ini", std::string("[A]\r\nx=1\0tail", 13));
-    with_editor([this] {
-        press("按钮EX3");
-        EXPECT_EQ(ui::text(box()), "[A]\r\nx=1");
-    });
-    std::filesystem::remove(dir / "MyChange.ini");
+TEST_F(RulesEditorTest, AFileThatCannotBeShownWholeIsNeitherShownNorWrittenOver) {
+    const std::string stored = "; 这就是一个Notepad\r\n; 没有什么其他的";
+    const struct {
+        const char* what;
+        std::string file;
+    } cases[] = {
+        {"a zero byte", std::string("[A]\r\nx=1\0tail", 13)},
+        {"UTF-16 LE", std::string("\xFF\xFE[\0A\0]\0\r\0\n\0", 12)},
+        {"UTF-16 BE, no zero byte", "\xFE\xFF\x4E\x2D\x65\x87"},
+        {"UTF-16 LE, no zero byte", "\xFF\xFE\x2D\x4E\x87\x65"},
+    };
+    for (const auto& c : cases) {
+        TearDown();
+        SetUp();
+        write("MyChange.ini", c.file);
+        rt::host::paste("main", "cmd", "Bend Every Guide!");
+        rt::host::click("rules_editor", "按钮EX3");
+        rt::host::press_box_button(1);
+        rt::host::act([&] { EXPECT_EQ(ui::text(box()), stored) << c.what << ": the box keeps its text"; });
+        rt::host::click("rules_editor", "按钮EX1");
+        rt::host::press_box_button(1);
+        // Nor after the box was emptied and typed into.
+        rt::host::click("rules_editor", "按钮EX4");
+        rt::host::type("rules_editor", "ini", "x=2");
+        rt::host::click("rules_editor", "按钮EX1");
+        rt::host::press_box_button(1);
+        rt::host::close("rules_editor");
+        ui::message_loop();
+        ASSERT_EQ(rt::host::boxes_seen().size(), 3u) << c.what;
+        for (const rt::host::BoxSeen& b : rt::host::boxes_seen()) {
+            EXPECT_EQ(b.title, "[错误] :") << c.what;
+            EXPECT_EQ(b.text, ruletools::kRulesNotWhole) << c.what;
+        }
+        EXPECT_EQ(read("MyChange.ini"), c.file) << c.what;
+    }
+}
+
+TEST_F(RulesEditorTest, ReadingNoFileOrAnEmptyOneEmptiesTheBox) {
     with_editor([this] {
         press("按钮EX3");
         EXPECT_EQ(ui::text(box()), "");
     });
     EXPECT_FALSE(exists("MyChange.ini"));
+    write("MyChange.ini", "");
+    with_editor([this] {
+        press("按钮EX3");
+        EXPECT_EQ(ui::text(box()), "");
+    });
+    EXPECT_TRUE(rt::host::boxes_seen().empty());
 }
 
 TEST_F(RulesEditorTest, TypingRecoloursButReadingDoesNot) {
@@ -216,12 +353,34 @@ TEST_F(RulesEditorTest, TypingRecoloursButReadingDoesNot) {
     });
 }
 
-TEST_F(RulesEditorTest, SaveOnAFullDiskKeepsTheOldFileWhole) {
-    write("MyChange.ini", "[General]\r\nOld=1\r\n");
-    rt::host::set_disk_space(4);
-    with_editor([this] { press("按钮EX1"); });
-    EXPECT_EQ(read("MyChange.ini"), "[General]\r\nOld=1\r\n");
-    EXPECT_FALSE(exists("MyChange.ini.vuq-new"));
+TEST_F(RulesEditorTest, SaveThatCannotBeMadeIsSaidAndKeepsTheOldFileWhole) {
+    const std::string old_file = "[General]\r\nOld=1\r\n";
+    for (Refusal refusal : {Refusal::kReadOnly, Refusal::kFolder, Refusal::kFullDisk}) {
+        TearDown();
+        SetUp();
+        const std::string what = refusal_name(refusal);
+        if (refusal == Refusal::kFolder) {
+            std::filesystem::create_directories(dir / "MyChange.ini" / "inside");
+        } else {
+            write("MyChange.ini", old_file);
+        }
+        if (refusal == Refusal::kReadOnly) std::filesystem::permissions(dir / "MyChange.ini", std::filesystem::perms::owner_read);
+        const std::vector<std::string> before = names();
+        if (refusal == Refusal::kFullDisk) rt::host::set_disk_space(4);
+        rt::host::paste("main", "cmd", "Bend Every Guide!");
+        rt::host::click("rules_editor", "按钮EX1");
+        rt::host::press_box_button(1);
+        rt::host::close("rules_editor");
+        ui::message_loop();
+        rt::host::set_disk_space(-1);
+        expect_file_error(ruletools::kRulesNotWritten, what);
+        if (refusal == Refusal::kFolder) {
+            EXPECT_TRUE(std::filesystem::is_directory(dir / "MyChange.ini" / "inside"));
+        } else {
+            EXPECT_EQ(read("MyChange.ini"), old_file) << what;
+        }
+        EXPECT_EQ(names(), before) << what << ": no temporary file stays";
+    }
 }
 
 TEST_F(RulesEditorTest, OpenHandsThePathToTheSystemAsItIs) {

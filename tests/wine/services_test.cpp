@@ -360,6 +360,93 @@ TEST_F(Files, ReplacingLeavesTheNewFileOrTheOldOneAndNothingElse) {
     SetFileAttributesA((odd + "\\locked.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Characters of a path as the system counts them (UTF-16 units).
+int path_characters(const Text& path) {
+    return MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+}
+
+Text name_of(const Text& path) { return path.substr(path.rfind('\\') + 1); }
+
+TEST_F(Files, ReplacingWorksWhereverWritingTheFileItselfWorks) {
+    // A game folder of 242 characters, with double-byte names among its
+    // parts: the file's own names fit below the 260-character limit.
+    Text folder = dir / "游戏";
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    while (path_characters(folder) < 242) {
+        const int left = 242 - path_characters(folder);
+        const int part = left - 1 > 50 ? (left - 1 - 50 == 1 ? 49 : 50) : left - 1;
+        folder += "\\" + Text(static_cast<std::size_t>(part), 'x');
+        ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr)) << folder.size();
+    }
+    ASSERT_EQ(path_characters(folder), 242);
+    const struct {
+        const char* name;
+        bool fits;
+    } cases[] = {
+        {"setres.dll", true},   {"ddraw.dll", true},         {"ddraw.ini", true},
+        {"MyChange.ini", true}, {"游戏设置文件.ini", true},  // 16 bytes, 10 characters
+        {"abcdefghijkl.ini", true},                          // 259 characters: the longest path there is
+        {"abcdefghijklmn.ini", false},                       // 261 (Wine takes 260 too)
+    };
+    std::vector<Text> written;
+    for (const auto& c : cases) {
+        const Text path = folder + "\\" + c.name;
+        EXPECT_EQ(put_text(path, "old"), c.fits) << c.name;
+        EXPECT_EQ(rt::replace_file(path, Bytes{'n', 'e', 'w'}), c.fits) << c.name;
+        if (c.fits) {
+            EXPECT_EQ(file_text(path), "new") << c.name;
+            written.push_back(c.name);
+        }
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(listing(folder), written) << "no temporary file stays";
+}
+
+TEST_F(Files, ALeftoverTemporaryFileNeverBlocksAndNothingElseIsTouched) {
+    const Text target = dir / "MyChange.ini";
+    const Text ours = rt::replacement_path(target, 0);
+    const Text next = rt::replacement_path(target, 1);
+    ASSERT_EQ(ours.substr(0, ours.rfind('\\')), dir.path()) << "beside the file";
+    ASSERT_NE(ours, next);
+    // What a crash left behind, made read-only since.
+    ASSERT_TRUE(put_text(ours, "half a file"));
+    ASSERT_TRUE(SetFileAttributesA(ours.c_str(), FILE_ATTRIBUTE_READONLY));
+    // Other people's files, named much like ours; one of them read-only.
+    const std::vector<Text> foreign = {"MyChange.ini.vuq-new", "~MyChange.ini", "MyChange.tmp", "~vq",
+                                       name_of(rt::replacement_path(dir / "Cheats.ini", 0))};
+    for (const Text& name : foreign) ASSERT_TRUE(put_text(dir / name, "theirs")) << name;
+    ASSERT_TRUE(SetFileAttributesA((dir / foreign[0]).c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(put_text(target, "old"));
+
+    EXPECT_TRUE(rt::replace_file(target, Bytes{'n', 'e', 'w'}));
+    EXPECT_EQ(file_text(target), "new");
+    std::vector<Text> expected = foreign;
+    expected.push_back("MyChange.ini");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(listing(dir.path()), expected) << "the leftover went, the rest stayed";
+    for (const Text& name : foreign) EXPECT_EQ(file_text(dir / name), "theirs") << name;
+
+    // A hidden file, or a folder, where our temporary file would go: not
+    // ours (we make neither). It stays, and the next name is taken.
+    ASSERT_FALSE(rt::file_exists(ours));
+    ASSERT_TRUE(put_text(ours, "hidden, theirs"));
+    ASSERT_TRUE(SetFileAttributesA(ours.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_NE(GetFileAttributesA(ours.c_str()) & FILE_ATTRIBUTE_HIDDEN, 0u) << "the system keeps no hidden flag";
+    EXPECT_TRUE(rt::replace_file(target, Bytes{'t', 'w', 'o'}));
+    EXPECT_EQ(file_text(target), "two");
+    EXPECT_EQ(file_text(ours), "hidden, theirs");
+    EXPECT_FALSE(rt::file_exists(next));
+    SetFileAttributesA(ours.c_str(), FILE_ATTRIBUTE_NORMAL);
+    ASSERT_TRUE(DeleteFileA(ours.c_str()));
+    ASSERT_TRUE(CreateDirectoryA(ours.c_str(), nullptr));
+    ASSERT_TRUE(put_text(ours + "\\inside.txt", "theirs"));
+    EXPECT_TRUE(rt::replace_file(target, Bytes{'3'}));
+    EXPECT_EQ(file_text(target), "3");
+    EXPECT_EQ(file_text(ours + "\\inside.txt"), "theirs");
+    EXPECT_FALSE(rt::file_exists(next));
+    SetFileAttributesA((dir / foreign[0]).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 TEST_F(Files, MatchingFilesAreDeletedAsDelWouldDeleteThem) {
     const Text odd = dir / kOddFolder;
     ASSERT_TRUE(CreateDirectoryA(odd.c_str(), nullptr));

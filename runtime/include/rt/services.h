@@ -24,18 +24,33 @@ TextList command_args();
 // --- settings (INI) files -----------------------------------------------
 constexpr int kSettingsValueCap = 10239;
 Text settings_read(const Text& file, const Text& section, const Text& key, const Text& def);
+// False when the file was not written (read-only, held by another program,
+// a folder of that name, a full disk, as far as the system tells).
 bool settings_write(const Text& file, const Text& section, const Text& key, const Text& value);
 
 // --- files and folders --------------------------------------------------
 bool file_exists(const Text& path);   // a file or a folder
 Bytes read_file(const Text& path);    // empty when missing or unreadable
+// Each false when it was not done.
 bool write_file(const Text& path, const Bytes& data);   // creates or truncates
-bool delete_file(const Text& path);
+bool delete_file(const Text& path);                     // a file, not a folder; not a read-only one
 // Writes `data` to a temporary file beside `path` and then moves it over
-// `path` (MoveFileExA, replacing): a crash or a full disk leaves either the
-// old file or the new one, never a torn one, and no temporary file stays
-// behind a failed write.
+// `path` (MoveFileExA, replacing, write-through): a crash or a full disk
+// leaves either the old file or the new one, never a torn one, and no
+// temporary file stays behind a failed write. A read-only file is not
+// replaced, nor one whose path the file functions do not take. The temporary file is replacement_path(path, 0); a file that a
+// crash left there is taken up again, read-only or not. When a folder, or a
+// hidden or system file, stands there (nothing we ever make), it is left
+// alone and the next attempt's name is used.
 bool replace_file(const Text& path, const Bytes& data);
+// The temporary file of replace_file for `path`: in the same folder, named
+// "~vq" and hexadecimal digits worked out from the file's name (and
+// `attempt`), so that it is never longer than that name: its path fits
+// wherever the file's own path fits (for names of four characters or more).
+constexpr char kReplacementPrefix[] = "~vq";
+constexpr std::size_t kReplacementPrefixLength = sizeof kReplacementPrefix - 1;
+constexpr int kReplacementAttempts = 4;
+Text replacement_path(const Text& path, int attempt);
 // Deletes, in `folder`, the files that FindFirstFileA lists for `pattern`
 // (the wildcards * and ?, with Windows' rules: "ddraw.*" also names a file
 // "ddraw" without an extension, and "ddraw.ini.bak"); folders, hidden and

@@ -918,8 +918,8 @@ TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
         << "MyChange.ini holds '" << folder.read("MyChange.ini") << "'";
     EXPECT_EQ(drive::text(box), "");
 
-    // 读取 takes the file up to its first zero byte.
-    ASSERT_TRUE(folder.put("MyChange.ini", Text("[A]\r\nx=1\0tail", 13)));
+    // 读取 takes the file as it is.
+    ASSERT_TRUE(folder.put("MyChange.ini", "[A]\r\nx=1"));
     ASSERT_TRUE(drive::click(k("按钮EX3")));
     EXPECT_EQ(becomes<Text>([&] { return drive::text(box); }, "[A]\r\nx=1"), "[A]\r\nx=1");
 
@@ -981,6 +981,126 @@ TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
     ASSERT_TRUE(drive::close(editor));
     EXPECT_TRUE(gone(editor));
     EXPECT_TRUE(drive::wait_until([&] { return IsWindowEnabled(main) != FALSE; }, kSoon));
+    close_main();
+}
+
+// The error box that says a file was not saved or deleted: it names the
+// file, waits for its button, and goes when pressed.
+::testing::AssertionResult said_and_answered(drive::Client& client, const Text& message) {
+    HWND box = client.wait_window("[错误] :", false, kSoon);
+    if (!box) return ::testing::AssertionFailure() << "no box said \"" << message << "\"";
+    if (!drive::child_with_text(box, "VUQ.Label", message))
+        return ::testing::AssertionFailure() << "the box does not say \"" << message << "\"";
+    if (!drive::child_with_text(box, "VUQ.Button", "知道了"))
+        return ::testing::AssertionFailure() << "the box has no button 知道了";
+    // No time-out: it stays until pressed.
+    if (client.wait_window("[错误] :", false, 2500) != box) return ::testing::AssertionFailure() << "the box went by itself";
+    if (!drive::press(box, "知道了")) return ::testing::AssertionFailure() << "its button could not be pressed";
+    if (!drive::wait_until([&] { return !IsWindow(box); }, kSoon))
+        return ::testing::AssertionFailure() << "the box stayed after its button";
+    return ::testing::AssertionSuccess();
+}
+
+TEST_F(Scenario, CheatEditorSaysWhatItCannotWriteOrDelete) {
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    const Text old_file = "[General]\r\nBuildSpeed=.9\r\n[NAPOWR]\r\nRadar=yes\r\n";
+    ASSERT_TRUE(folder.put("Cheats.ini", old_file));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    ASSERT_TRUE(drive::type(c("cmd"), kCheatPhrase));
+    HWND cheats = opened(kCheatsTitle);
+    ASSERT_NE(cheats, nullptr) << "no cheat editor";
+    auto k = [&](const char* name) { return in(cheats, "cheats", name); };
+    EXPECT_EQ(drive::text(k("speed")), ".9");
+    EXPECT_TRUE(drive::checked(k("Radar")));
+    ASSERT_NO_FATAL_FAILURE(set_tick(k("MCV"), true));
+    ASSERT_NO_FATAL_FAILURE(set_tick(k("选择框EX4"), true));
+
+    // 应用 while another program (the game, say) holds Cheats.ini open.
+    HANDLE held = CreateFileA(folder.at("Cheats.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(drive::click(k("apply")));
+    EXPECT_TRUE(said_and_answered(client, "无法写入 Cheats.ini"));
+    CloseHandle(held);
+    EXPECT_EQ(folder.read("Cheats.ini"), old_file);
+
+    // 清除 on a read-only Cheats.ini: the file stays, and so do its cheats:
+    // the boxes keep what they showed.
+    ASSERT_TRUE(SetFileAttributesA(folder.at("Cheats.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(drive::click(k("clear")));
+    EXPECT_TRUE(said_and_answered(client, "无法删除 Cheats.ini"));
+    EXPECT_EQ(folder.read("Cheats.ini"), old_file);
+    ASSERT_TRUE(drive::settled(cheats));
+    const struct {
+        const char* box;
+        const char* shown;
+    } kept[] = {{"speed", ".9"}, {"money", "30"}, {"techlv", "0"}, {"unit", "XXX"}};
+    for (const auto& d : kept) EXPECT_EQ(drive::text(k(d.box)), d.shown) << d.box;
+    EXPECT_TRUE(drive::checked(k("Radar")));
+    EXPECT_TRUE(drive::checked(k("MCV")));
+
+    // Once it may be deleted, 清除 does its work without a word.
+    ASSERT_TRUE(SetFileAttributesA(folder.at("Cheats.ini").c_str(), FILE_ATTRIBUTE_NORMAL));
+    ASSERT_TRUE(drive::click(k("clear")));
+    EXPECT_TRUE(drive::wait_until([&] { return !folder.has("Cheats.ini"); }, kSoon)) << "Cheats.ini stayed";
+    EXPECT_EQ(becomes<Text>([&] { return drive::text(k("money")); }, "10000"), "10000");
+    EXPECT_EQ(client.wait_window("[错误] :", false, 300), nullptr);
+
+    ASSERT_TRUE(drive::click(k("exit")));
+    EXPECT_TRUE(gone(cheats));
+    close_main();
+}
+
+TEST_F(Scenario, RulesEditorSaysWhatItCannotWriteOrShowWhole) {
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    const Text old_file = "[General]\r\nOld=1\r\n";
+    ASSERT_TRUE(folder.put("MyChange.ini", old_file));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    ASSERT_TRUE(drive::type(c("cmd"), kRulesPhrase));
+    HWND editor = opened(kRulesTitle);
+    ASSERT_NE(editor, nullptr) << "no rules editor";
+    auto k = [&](const char* name) { return in(editor, "rules_editor", name); };
+    HWND box = k("ini");
+    const Text stored = "; 这就是一个Notepad\r\n; 没有什么其他的";
+    const std::vector<Text> before = listing(folder.path());
+
+    // 应用 on a file another program holds open, then on a read-only one.
+    HANDLE held = CreateFileA(folder.at("MyChange.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(drive::click(k("按钮EX1")));
+    EXPECT_TRUE(said_and_answered(client, "无法写入 MyChange.ini"));
+    CloseHandle(held);
+    EXPECT_EQ(folder.read("MyChange.ini"), old_file);
+    ASSERT_TRUE(SetFileAttributesA(folder.at("MyChange.ini").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(drive::click(k("按钮EX1")));
+    EXPECT_TRUE(said_and_answered(client, "无法写入 MyChange.ini"));
+    EXPECT_EQ(folder.read("MyChange.ini"), old_file);
+    EXPECT_EQ(listing(folder.path()), before) << "no temporary file stays";
+    ASSERT_TRUE(SetFileAttributesA(folder.at("MyChange.ini").c_str(), FILE_ATTRIBUTE_NORMAL));
+
+    // A file with a zero byte: 读取 says so and shows nothing of it; 应用
+    // does not write over it, even once the player has typed a new text.
+    const Text binary("[A]\r\nx=1\0tail", 13);
+    ASSERT_TRUE(folder.put("MyChange.ini", binary));
+    ASSERT_TRUE(drive::click(k("按钮EX3")));
+    EXPECT_TRUE(said_and_answered(client, "MyChange.ini 含有零字节"));
+    ASSERT_TRUE(drive::settled(editor));
+    EXPECT_EQ(drive::text(box), stored);
+    ASSERT_TRUE(drive::click(k("按钮EX1")));
+    EXPECT_TRUE(said_and_answered(client, "MyChange.ini 含有零字节"));
+    ASSERT_TRUE(drive::click(k("按钮EX4")));
+    ASSERT_TRUE(drive::click_into(box));
+    ASSERT_TRUE(drive::type_keys("x=2"));
+    EXPECT_EQ(becomes<Text>([&] { return drive::text(box); }, "x=2"), "x=2");
+    ASSERT_TRUE(drive::click(k("按钮EX1")));
+    EXPECT_TRUE(said_and_answered(client, "MyChange.ini 含有零字节"));
+    EXPECT_EQ(folder.read("MyChange.ini"), binary);
+
+    ASSERT_TRUE(drive::close(editor));
+    EXPECT_TRUE(gone(editor));
     close_main();
 }
 

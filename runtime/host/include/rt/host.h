@@ -81,6 +81,10 @@ void on_start(std::function<bool(const Event&)> effect);
 TextList split_program_args(const Text& args);
 
 // --- files -------------------------------------------------------------------
+// As on Windows: a path of 260 characters or more (a double-byte character
+// counting as one) leads nowhere; a file without any write permission is a
+// read-only file, which is neither written, replaced nor deleted (whoever
+// the host's user is).
 // From now on the disk takes only `bytes` more bytes: a write that would go
 // beyond stops there and fails, as on a full disk. Negative: no limit.
 void set_disk_space(long long bytes);
