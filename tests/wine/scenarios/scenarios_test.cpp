@@ -789,6 +789,10 @@ TEST_F(Scenario, ThemeLaunchOptionsReachTheHiddenTools) {
         EXPECT_TRUE(gone(tool));
         EXPECT_EQ(becomes<Text>([&] { return drive::text(cmd); }, "-win -log"), "-win -log");
         EXPECT_TRUE(IsWindow(options)) << "the options window stays open";
+        // The window the tool was opened from is the active one again, in
+        // front of the main window.
+        EXPECT_EQ(becomes<HWND>(GetForegroundWindow, options), options)
+            << "in front: '" << drive::text(GetForegroundWindow()) << "'";
     }
 
     // Without the theme tick, applying stores the normal look first.
