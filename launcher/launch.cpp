@@ -23,11 +23,11 @@ void adjust_display_mode(Phase phase) {
     state().last_compat_flags = read_registry_text(kRootCurrentUser, kLayersKeyPath, compatibility_value_name());
     if (phase == Phase::BeforeGame) {
         if (state().new_windows != 1 && ui::checked(main_ctl("win_scr")))
-            rt::run_command(k16Bit, true, rt::kShowNormal);
+            run_fixed_command(k16Bit, true);
         if (state().new_windows == 1 && ui::checked(main_ctl("win_scr")))
             write_compatibility_value(kMitigationWords + *state().last_compat_flags);
     } else if (state().new_windows != 1 && ui::checked(main_ctl("win_scr"))) {
-        rt::run_command(k32Bit, true, rt::kShowNormal);
+        run_fixed_command(k32Bit, true);
     }
 }
 

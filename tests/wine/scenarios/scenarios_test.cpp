@@ -1165,6 +1165,59 @@ TEST_F(Scenario, WindowedLaunchFollowsTheWindowsVersion) {
     }
 }
 
+TEST_F(Scenario, FixedCommandsStartTheSystemsOwnInterpreter) {
+    // Windows 7, told to the launcher alone: the windowed launch switches the
+    // colour depth with "cmd /c start setres.dll b16" and "... b32".
+    struct RemoveOverride {
+        ~RemoveOverride() { drive::reg_delete_key(HKEY_CURRENT_USER, kAppDefaults); }
+    } remove_override;
+    ASSERT_TRUE(drive::reg_set_text(HKEY_CURRENT_USER, kAppDefaults, "Version", "win7"));
+    ASSERT_TRUE(drive::reg_delete(HKEY_CURRENT_USER, kLayers, folder.at("VUQ.exe")));
+    ASSERT_NO_FATAL_FAILURE(lay_out("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n"
+                                    "[Launch.conf]\r\ncmd=-log\r\n"));
+    // A cmd.exe in the game folder, where the system looks first for a
+    // program named without its folder: the stand-in injector, which writes
+    // its command line to syringe.log.
+    ASSERT_TRUE(folder.copy_in(programs.syringe, "cmd.exe"));
+    // The display-mode tool, which the launcher keeps once it is there: the
+    // stand-in game, which writes its command line to game.log.
+    ASSERT_TRUE(folder.copy_in(programs.game, "setres.dll"));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_EQ(folder.read("setres.dll"), drive::read_file(programs.game)) << "the launcher replaced setres.dll";
+
+    ASSERT_NO_FATAL_FAILURE(set_tick(c("win_scr"), true));
+    EXPECT_EQ(becomes<Text>(text_of("cmd"), "-win -log"), "-win -log");
+    ASSERT_TRUE(drive::click(c("run_game")));
+    // The system's cmd started the tool before the game and after it (each
+    // "start" returns at once: the order of the lines is not the point).
+    auto started = [&] {
+        std::vector<Text> lines = drive::lines_of(folder.read("game.log"));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const Text tool = "\"" + folder.at("setres.dll") + "\"";
+    std::vector<Text> expected = {"\"VUQ.exe\" -CD -win -log", tool + " b16", tool + " b32"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(becomes<std::vector<Text>>(started, expected, drive::kPatience), expected);
+    EXPECT_TRUE(drive::wait_until([&] {
+        return !drive::minimized(main) && IsWindowVisible(main) && IsWindowEnabled(main) &&
+               !drive::shown(c("photo")) && !FindWindowA("VUQStandInGame", nullptr);
+    })) << "the launcher did not come back";
+
+    // The voice volume at 0 clears the console ("cmd /c cls") and asks.
+    ASSERT_TRUE(drive::key(c("VoiceVolume"), VK_HOME));
+    HWND box = client.wait_window("[提示] :", true, kSoon);
+    ASSERT_NE(box, nullptr) << "no question";
+    ASSERT_TRUE(drive::press(box, "手滑了"));
+    EXPECT_TRUE(gone(box));
+    EXPECT_EQ(becomes<Text>(ini_of("Audio", "VoiceVolume"), "0.1"), "0.1");
+
+    // The game folder's cmd.exe never ran: only the injector wrote its log.
+    EXPECT_EQ(drive::lines_of(folder.read("syringe.log")),
+              (std::vector<Text>{"Syringe.exe \"VUQ.exe\" -CD -win -log", folder.path()}));
+    close_main();
+}
+
 // --- folder names and texts that a command interpreter would act on -------------------------
 
 TEST_F(Scenario, OddFolderTextAndFlagsReachTheInjectorAndTheRegistryUnchanged) {
