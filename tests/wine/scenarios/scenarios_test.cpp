@@ -525,6 +525,70 @@ TEST_F(Scenario, VoiceVolumeZeroAsksFirst) {
     close_main();
 }
 
+// --- two launchers at once --------------------------------------------------------------
+
+TEST_F(Scenario, TheWheelNeverReachesIntoAnotherLauncher) {
+    const char kIni[] = "[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n[Audio]\r\nScoreVolume=0.5\r\n";
+    // Two launchers started alike, each from a game folder of its own (of
+    // the same length): their windows have the same classes.
+    ASSERT_NO_FATAL_FAILURE(fresh_folder("a"));
+    ASSERT_NO_FATAL_FAILURE(lay_out(kIni));
+    const Text scenario = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const drive::GameFolder other_folder(root, scenario + "-b");
+    ASSERT_TRUE(other_folder.ok()) << other_folder.path();
+    ASSERT_TRUE(other_folder.copy_in(programs.client, "VUQClient.exe"));
+    ASSERT_TRUE(other_folder.copy_in(programs.syringe, "Syringe.exe"));
+    ASSERT_TRUE(other_folder.copy_in(programs.game, "VUQ.exe"));
+    ASSERT_TRUE(other_folder.put("ra2md.ini", kIni));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    drive::Client other;
+    ASSERT_TRUE(other.start(other_folder.at("VUQClient.exe"), other_folder.path()));
+    HWND other_main = other.wait_window(kMainTitle);
+    ASSERT_NE(other_main, nullptr) << "the second launcher has no main window";
+    other.wait_idle(kSoon);
+    ASSERT_TRUE(drive::click(drive::control(other_main, "main", "more")));
+    ASSERT_EQ(becomes<int>([&] { return int(drive::size_of(other_main).cx); }, 480), 480);
+    // Side by side: every slider of either is in sight.
+    const UINT kMoveOnly = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    ASSERT_TRUE(SetWindowPos(main, nullptr, 0, 0, 0, 0, kMoveOnly));
+    ASSERT_TRUE(SetWindowPos(other_main, nullptr, 600, 0, 0, 0, kMoveOnly));
+    ASSERT_TRUE(drive::wait_until([&] {
+        RECT a, b;
+        return GetWindowRect(main, &a) && GetWindowRect(other_main, &b) && a.left == 0 && b.left == 600;
+    }));
+
+    // The player turns the wheel over a slider while the first launcher
+    // has the keyboard: the wheel is sent to it.
+    HWND ours = c("ScoreVolume");
+    HWND theirs = drive::control(other_main, "main", "ScoreVolume");
+    ASSERT_NE(theirs, nullptr);
+    auto wheel_over = [&](HWND slider) {
+        RECT r;
+        GetWindowRect(slider, &r);
+        const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        EXPECT_EQ(WindowFromPoint(p), slider) << "the slider is not in sight";
+        return PostMessageA(main, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(p.x, p.y));
+    };
+    // Over its own slider it moves that slider, which stores its value.
+    ASSERT_TRUE(wheel_over(ours));
+    EXPECT_EQ(becomes<int>([&] { return drive::position(ours); }, 6), 6);
+    EXPECT_EQ(becomes<Text>(ini_of("Audio", "ScoreVolume"), "0.6"), "0.6");
+    // Over the other launcher's slider it touches nothing there.
+    ASSERT_TRUE(wheel_over(theirs));
+    EXPECT_TRUE(drive::settled(main)) << "the first launcher stays busy";
+    ASSERT_TRUE(client.running()) << "the first launcher ended";
+    ASSERT_TRUE(other.running()) << "the second launcher ended";
+    EXPECT_EQ(drive::position(theirs), 5);
+    EXPECT_EQ(drive::ini_value(other_folder.at("ra2md.ini"), "Audio", "ScoreVolume"), "0.5");
+    EXPECT_EQ(drive::position(ours), 6);
+    EXPECT_EQ(ini("Audio", "ScoreVolume"), "0.6");
+
+    ASSERT_TRUE(drive::close(other_main));
+    EXPECT_EQ(other.wait_exit(), std::optional<DWORD>(0));
+    close_main();
+}
+
 // --- the theme look -------------------------------------------------------------------
 
 TEST_F(Scenario, ThemeLookDiffersFromTheNormalLook) {
