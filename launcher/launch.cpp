@@ -21,7 +21,7 @@ void adjust_display_mode(Phase phase) {
     state().last_compat_flags = read_registry_text(kRootCurrentUser, kLayersKeyPath, compatibility_value_name());
     if (phase == Phase::BeforeGame) {
         if (state().new_windows != 1 && ui::checked(main_ctl("win_scr")))
-            rt::run_command(k16Bit, true, rt::kShowNormal);
+            run_fixed_command(k16Bit, true);
         if (state().new_windows == 1 && ui::checked(main_ctl("win_scr"))) {
             // Flags read back just before; written only when words were missing.
             const Text& flags = *state().last_compat_flags;
@@ -29,7 +29,7 @@ void adjust_display_mode(Phase phase) {
             if (mitigated != flags) write_compatibility_value(mitigated);
         }
     } else if (state().new_windows != 1 && ui::checked(main_ctl("win_scr"))) {
-        rt::run_command(k32Bit, true, rt::kShowNormal);
+        run_fixed_command(k32Bit, true);
     }
 }
 

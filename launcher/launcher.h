@@ -31,6 +31,13 @@ State& state();
 // Paths in the run directory.
 Text ra2md_path();   // ...\ra2md.ini
 
+// Starts one of the launcher's fixed command lines ("cmd /c ...", nothing
+// from outside in them) in a normal window. The interpreter is the system's
+// own cmd.exe, named by its full path: a cmd.exe in the game folder (which
+// the system would look in first) never runs in its place. False when it
+// could not be started.
+bool run_fixed_command(const char* command_line, bool wait);
+
 // Controls of the main window.
 ui::Ctl main_ctl(const char* name);
 

@@ -56,7 +56,7 @@ void on_voice_volume_moved() {
     const TextList captions = rt::split_text("执意这样做*手滑了", "*");
     ui::Ctl slider = main_ctl("VoiceVolume");
     if (ui::position(slider) == 0) {
-        rt::run_command("cmd /c cls", false, rt::kShowNormal);
+        run_fixed_command("cmd /c cls", false);
         ui::MessageBoxArgs box;
         box.icon = art::msgbox_icon();
         box.title = "[提示] :";

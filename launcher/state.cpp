@@ -9,6 +9,12 @@ State& state() {
 
 Text ra2md_path() { return rt::run_dir() + "\\ra2md.ini"; }
 
+bool run_fixed_command(const char* command_line, bool wait) {
+    const Text system = rt::system_dir();
+    if (system.empty()) return false;
+    return rt::start_program(system + "\\cmd.exe", command_line, wait, rt::kShowNormal);
+}
+
 ui::Ctl main_ctl(const char* name) { return ui::ctl(state().main, name); }
 
 ui::MessageBoxArgs alert_box(const Text& title, const Text& text, const TextList& captions) {

@@ -480,6 +480,7 @@ int delete_matching_files(const Text& folder, const Text& pattern) {
 
 Text run_dir() { return host::state().run_dir; }
 Text current_dir() { return host::state().run_dir; }
+Text system_dir() { return host::kSystemDir; }
 
 uint32_t system_version() { return host::state().version; }
 

@@ -89,16 +89,17 @@ class WindowsFace final : public ui::Face {
 
     void modal_begin(ui::Window& window) override {
         auto* wd = static_cast<WinData*>(window.face_data);
+        ModalRecord m;
+        m.window = &window;
+        m.hwnd = wd ? wd->hwnd : nullptr;
+        // The window to return to is the one active before this one shows.
+        HWND active = GetActiveWindow();
+        if (active && active != m.hwnd && win_data(active)) m.previous = active;
         if (wd && wd->hwnd && !wd->shown) {
             // Painted at once: it goes before the windows it waits over.
             show_first(*wd);
             UpdateWindow(wd->hwnd);
         }
-        ModalRecord m;
-        m.window = &window;
-        m.hwnd = wd ? wd->hwnd : nullptr;
-        HWND active = GetActiveWindow();
-        if (active && active != m.hwnd && win_data(active)) m.previous = active;
         for (ui::Window* other : ui::open_windows()) {
             if (other == &window) continue;
             auto* od = static_cast<WinData*>(other->face_data);

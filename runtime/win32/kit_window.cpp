@@ -60,11 +60,20 @@ bool has_window(const Control& c) { return class_of(c.kind) != nullptr; }
 
 ATOM atom_of(HWND h) { return h ? ATOM(GetClassLongPtrA(h, GCW_ATOM)) : 0; }
 
+// A window of this program. Another program's windows of the same class
+// names (a second launcher's) have the same class atoms, and their data
+// pointers point into that program.
+bool of_this_process(HWND h) {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(h, &pid);
+    return pid == GetCurrentProcessId();
+}
+
 bool is_control_window(HWND h) {
     ATOM a = atom_of(h);
     if (!a) return false;
     for (int i = 0; i < g_control_atom_count; ++i)
-        if (g_control_atoms[i] == a) return true;
+        if (g_control_atoms[i] == a) return of_this_process(h);
     return false;
 }
 
@@ -710,7 +719,7 @@ CtlData* ctl_data(HWND hwnd) {
 }
 
 WinData* win_data(HWND hwnd) {
-    if (!g_window_atom || atom_of(hwnd) != g_window_atom) return nullptr;
+    if (!g_window_atom || atom_of(hwnd) != g_window_atom || !of_this_process(hwnd)) return nullptr;
     return reinterpret_cast<WinData*>(GetWindowLongPtrA(hwnd, GWLP_USERDATA));
 }
 

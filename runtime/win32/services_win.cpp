@@ -218,6 +218,16 @@ Text current_dir() {
     return Text(buffer.data(), n);
 }
 
+Text system_dir() {
+    std::vector<char> buffer(MAX_PATH);
+    for (;;) {
+        UINT n = GetSystemDirectoryA(buffer.data(), static_cast<UINT>(buffer.size()));
+        if (n == 0) return Text();
+        if (n < buffer.size()) return Text(buffer.data(), n);
+        buffer.resize(n);   // too small: n is the size it needs
+    }
+}
+
 // --- commands -----------------------------------------------------------
 
 namespace {

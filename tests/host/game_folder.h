@@ -38,8 +38,13 @@ class GameFolder : public ::testing::Test {
     void TearDown() override {
         // Only fixed command lines go to a command interpreter: nothing from
         // outside (a folder name, a setting, a registry value, typed text).
+        // The interpreter is the system's own, named by its full path: no
+        // command line is started by its program's name alone, which the
+        // system would look for in the game folder first.
+        const rt::Text system_cmd = rt::Text(rt::host::kSystemDir) + "\\cmd.exe";
         for (const rt::host::Event& e : rt::host::events()) {
-            if (e.kind != rt::host::Event::kCommandLine) continue;
+            EXPECT_NE(e.kind, rt::host::Event::kCommandLine) << "started by name alone: " << e.line;
+            if (e.kind != rt::host::Event::kCommandLine && e.target != system_cmd) continue;
             EXPECT_TRUE(e.line == "cmd /c cls" || e.line == "cmd /c start setres.dll b16" ||
                         e.line == "cmd /c start setres.dll b32")
                 << "a command line with outside text in it: " << e.line;

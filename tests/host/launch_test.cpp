@@ -17,6 +17,8 @@ const std::string kSetLayers = "reg set [HKCU\\Software\\Microsoft\\Windows NT\\
 const std::string kDeleteLayers = "reg delete [HKCU\\Software\\Microsoft\\Windows NT\\CurrentVersion\\AppCompatFlags\\Layers] "
                                   "[D:\\Games\\Mod\\VUQ.exe]";
 const std::string kInjector = "start [D:\\Games\\Mod\\Syringe.exe] Syringe.exe \"VUQ.exe\" -CD ";
+// The system's own command interpreter, by its full path.
+const std::string kSystemCmd = "start [C:\\WINDOWS\\system32\\cmd.exe] ";
 
 class LaunchTest : public GameFolder {
   protected:
@@ -116,8 +118,8 @@ TEST_F(LaunchTest, WindowedOnOldWindowsSwitchesTheColourDepthAroundTheGame) {
     rt::host::click("main", "win_scr");
     rt::host::click("main", "run_game");
     ui::message_loop();
-    EXPECT_EQ(lines(), (std::vector<std::string>{"run cmd /c start setres.dll b16", kInjector + "-win ",
-                                                 "run cmd /c start setres.dll b32"}));
+    EXPECT_EQ(lines(), (std::vector<std::string>{kSystemCmd + "cmd /c start setres.dll b16", kInjector + "-win ",
+                                                 kSystemCmd + "cmd /c start setres.dll b32"}));
     EXPECT_EQ(rt::host::events()[0].show_style, rt::kShowNormal);
     EXPECT_TRUE(rt::host::events()[0].wait);
 }

@@ -77,7 +77,7 @@ TEST_F(SettingsTest, VoiceVolumeZeroAsksFirst) {
         EXPECT_EQ(ui::position(c("VoiceVolume")), k.slider) << k.what;
         EXPECT_EQ(ini("Audio", "VoiceVolume"), k.stored) << k.what;
         ASSERT_EQ(rt::host::events().size(), 1u) << k.what;
-        EXPECT_EQ(rt::host::events()[0].str(), "run cmd /c cls");
+        EXPECT_EQ(rt::host::events()[0].str(), "start [C:\\WINDOWS\\system32\\cmd.exe] cmd /c cls");
         EXPECT_FALSE(rt::host::events()[0].wait);
         ASSERT_EQ(rt::host::boxes_seen().size(), 1u);
         const rt::host::BoxSeen& box = rt::host::boxes_seen()[0];

@@ -58,6 +58,9 @@ Text replacement_path(const Text& path, int attempt);
 int delete_matching_files(const Text& folder, const Text& pattern);
 Text run_dir();        // the executable's folder, no trailing backslash
 Text current_dir();
+// The system folder (GetSystemDirectoryA), no trailing backslash; empty when
+// the system does not say.
+Text system_dir();
 
 // --- commands -----------------------------------------------------------
 enum ShowStyle { kShowHidden = 1, kShowNormal = 2 };

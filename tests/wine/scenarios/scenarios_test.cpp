@@ -525,6 +525,70 @@ TEST_F(Scenario, VoiceVolumeZeroAsksFirst) {
     close_main();
 }
 
+// --- two launchers at once --------------------------------------------------------------
+
+TEST_F(Scenario, TheWheelNeverReachesIntoAnotherLauncher) {
+    const char kIni[] = "[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n[Audio]\r\nScoreVolume=0.5\r\n";
+    // Two launchers started alike, each from a game folder of its own (of
+    // the same length): their windows have the same classes.
+    ASSERT_NO_FATAL_FAILURE(fresh_folder("a"));
+    ASSERT_NO_FATAL_FAILURE(lay_out(kIni));
+    const Text scenario = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    const drive::GameFolder other_folder(root, scenario + "-b");
+    ASSERT_TRUE(other_folder.ok()) << other_folder.path();
+    ASSERT_TRUE(other_folder.copy_in(programs.client, "VUQClient.exe"));
+    ASSERT_TRUE(other_folder.copy_in(programs.syringe, "Syringe.exe"));
+    ASSERT_TRUE(other_folder.copy_in(programs.game, "VUQ.exe"));
+    ASSERT_TRUE(other_folder.put("ra2md.ini", kIni));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    drive::Client other;
+    ASSERT_TRUE(other.start(other_folder.at("VUQClient.exe"), other_folder.path()));
+    HWND other_main = other.wait_window(kMainTitle);
+    ASSERT_NE(other_main, nullptr) << "the second launcher has no main window";
+    other.wait_idle(kSoon);
+    ASSERT_TRUE(drive::click(drive::control(other_main, "main", "more")));
+    ASSERT_EQ(becomes<int>([&] { return int(drive::size_of(other_main).cx); }, 480), 480);
+    // Side by side: every slider of either is in sight.
+    const UINT kMoveOnly = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE;
+    ASSERT_TRUE(SetWindowPos(main, nullptr, 0, 0, 0, 0, kMoveOnly));
+    ASSERT_TRUE(SetWindowPos(other_main, nullptr, 600, 0, 0, 0, kMoveOnly));
+    ASSERT_TRUE(drive::wait_until([&] {
+        RECT a, b;
+        return GetWindowRect(main, &a) && GetWindowRect(other_main, &b) && a.left == 0 && b.left == 600;
+    }));
+
+    // The player turns the wheel over a slider while the first launcher
+    // has the keyboard: the wheel is sent to it.
+    HWND ours = c("ScoreVolume");
+    HWND theirs = drive::control(other_main, "main", "ScoreVolume");
+    ASSERT_NE(theirs, nullptr);
+    auto wheel_over = [&](HWND slider) {
+        RECT r;
+        GetWindowRect(slider, &r);
+        const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+        EXPECT_EQ(WindowFromPoint(p), slider) << "the slider is not in sight";
+        return PostMessageA(main, WM_MOUSEWHEEL, MAKEWPARAM(0, WHEEL_DELTA), MAKELPARAM(p.x, p.y));
+    };
+    // Over its own slider it moves that slider, which stores its value.
+    ASSERT_TRUE(wheel_over(ours));
+    EXPECT_EQ(becomes<int>([&] { return drive::position(ours); }, 6), 6);
+    EXPECT_EQ(becomes<Text>(ini_of("Audio", "ScoreVolume"), "0.6"), "0.6");
+    // Over the other launcher's slider it touches nothing there.
+    ASSERT_TRUE(wheel_over(theirs));
+    EXPECT_TRUE(drive::settled(main)) << "the first launcher stays busy";
+    ASSERT_TRUE(client.running()) << "the first launcher ended";
+    ASSERT_TRUE(other.running()) << "the second launcher ended";
+    EXPECT_EQ(drive::position(theirs), 5);
+    EXPECT_EQ(drive::ini_value(other_folder.at("ra2md.ini"), "Audio", "ScoreVolume"), "0.5");
+    EXPECT_EQ(drive::position(ours), 6);
+    EXPECT_EQ(ini("Audio", "ScoreVolume"), "0.6");
+
+    ASSERT_TRUE(drive::close(other_main));
+    EXPECT_EQ(other.wait_exit(), std::optional<DWORD>(0));
+    close_main();
+}
+
 // --- the theme look -------------------------------------------------------------------
 
 TEST_F(Scenario, ThemeLookDiffersFromTheNormalLook) {
@@ -789,6 +853,10 @@ TEST_F(Scenario, ThemeLaunchOptionsReachTheHiddenTools) {
         EXPECT_TRUE(gone(tool));
         EXPECT_EQ(becomes<Text>([&] { return drive::text(cmd); }, "-win -log"), "-win -log");
         EXPECT_TRUE(IsWindow(options)) << "the options window stays open";
+        // The window the tool was opened from is the active one again, in
+        // front of the main window.
+        EXPECT_EQ(becomes<HWND>(GetForegroundWindow, options), options)
+            << "in front: '" << drive::text(GetForegroundWindow()) << "'";
     }
 
     // Without the theme tick, applying stores the normal look first.
@@ -1296,6 +1364,59 @@ TEST_F(Scenario, WindowedLaunchFollowsTheWindowsVersion) {
         EXPECT_TRUE(drive::reg_delete(HKEY_CURRENT_USER, kLayers, game));
         ASSERT_TRUE(drive::reg_delete_key(HKEY_CURRENT_USER, kAppDefaults));
     }
+}
+
+TEST_F(Scenario, FixedCommandsStartTheSystemsOwnInterpreter) {
+    // Windows 7, told to the launcher alone: the windowed launch switches the
+    // colour depth with "cmd /c start setres.dll b16" and "... b32".
+    struct RemoveOverride {
+        ~RemoveOverride() { drive::reg_delete_key(HKEY_CURRENT_USER, kAppDefaults); }
+    } remove_override;
+    ASSERT_TRUE(drive::reg_set_text(HKEY_CURRENT_USER, kAppDefaults, "Version", "win7"));
+    ASSERT_TRUE(drive::reg_delete(HKEY_CURRENT_USER, kLayers, folder.at("VUQ.exe")));
+    ASSERT_NO_FATAL_FAILURE(lay_out("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n"
+                                    "[Launch.conf]\r\ncmd=-log\r\n"));
+    // A cmd.exe in the game folder, where the system looks first for a
+    // program named without its folder: the stand-in injector, which writes
+    // its command line to syringe.log.
+    ASSERT_TRUE(folder.copy_in(programs.syringe, "cmd.exe"));
+    // The display-mode tool, which the launcher keeps once it is there: the
+    // stand-in game, which writes its command line to game.log.
+    ASSERT_TRUE(folder.copy_in(programs.game, "setres.dll"));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_EQ(folder.read("setres.dll"), drive::read_file(programs.game)) << "the launcher replaced setres.dll";
+
+    ASSERT_NO_FATAL_FAILURE(set_tick(c("win_scr"), true));
+    EXPECT_EQ(becomes<Text>(text_of("cmd"), "-win -log"), "-win -log");
+    ASSERT_TRUE(drive::click(c("run_game")));
+    // The system's cmd started the tool before the game and after it (each
+    // "start" returns at once: the order of the lines is not the point).
+    auto started = [&] {
+        std::vector<Text> lines = drive::lines_of(folder.read("game.log"));
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    const Text tool = "\"" + folder.at("setres.dll") + "\"";
+    std::vector<Text> expected = {"\"VUQ.exe\" -CD -win -log", tool + " b16", tool + " b32"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(becomes<std::vector<Text>>(started, expected, drive::kPatience), expected);
+    EXPECT_TRUE(drive::wait_until([&] {
+        return !drive::minimized(main) && IsWindowVisible(main) && IsWindowEnabled(main) &&
+               !drive::shown(c("photo")) && !FindWindowA("VUQStandInGame", nullptr);
+    })) << "the launcher did not come back";
+
+    // The voice volume at 0 clears the console ("cmd /c cls") and asks.
+    ASSERT_TRUE(drive::key(c("VoiceVolume"), VK_HOME));
+    HWND box = client.wait_window("[提示] :", true, kSoon);
+    ASSERT_NE(box, nullptr) << "no question";
+    ASSERT_TRUE(drive::press(box, "手滑了"));
+    EXPECT_TRUE(gone(box));
+    EXPECT_EQ(becomes<Text>(ini_of("Audio", "VoiceVolume"), "0.1"), "0.1");
+
+    // The game folder's cmd.exe never ran: only the injector wrote its log.
+    EXPECT_EQ(drive::lines_of(folder.read("syringe.log")),
+              (std::vector<Text>{"Syringe.exe \"VUQ.exe\" -CD -win -log", folder.path()}));
+    close_main();
 }
 
 // --- folder names and texts that a command interpreter would act on -------------------------

@@ -21,6 +21,8 @@ namespace rt::host {
 // The real folder that stands for the Windows run directory. run_dir() and
 // current_dir() return `windows_run_dir` (no trailing backslash).
 void set_game_folder(const std::string& real_dir, const Text& windows_run_dir = "D:\\Games\\Mod");
+// What system_dir() returns.
+inline constexpr char kSystemDir[] = "C:\\WINDOWS\\system32";
 // Maps one more Windows path (a file or a folder and all below it) onto a
 // real path. Without it, paths outside the run directory lead nowhere.
 void map_path(const Text& windows_path, const std::string& real);
