@@ -1475,9 +1475,10 @@ TEST_F(Scenario, OddFolderTextAndFlagsReachTheInjectorAndTheRegistryUnchanged) {
     EXPECT_EQ(played[0], "\"VUQ.exe\" -CD -win " + text);
     EXPECT_EQ(ini("Launch.conf", "cmd"), "-win " + text);
     // The value under the game's exact path: the mitigation words, then the
-    // whole old value.
+    // rest of the old value, behind its mark.
     EXPECT_EQ(drive::reg_text(HKEY_CURRENT_USER, kLayers, game),
-              std::optional<Text>("DWM8And16BitMitigation 16BITCOLOR " + old_flags));
+              std::optional<Text>("~ DWM8And16BitMitigation 16BITCOLOR HIGHDPIAWARE & mkdir Y"))
+        << "the words behind Windows' \"~ \" mark, the other flags as they were";
     EXPECT_EQ(client.windows().size(), 1u) << "no box";
     close_main();
 
