@@ -372,11 +372,12 @@ void absolute_origin(const Window& w, int index, int& x, int& y) {
     }
 }
 
-Selection selection_after_write(Selection before, std::size_t old_length, std::size_t new_length) {
+Selection selection_after_write(Selection before, std::size_t old_length, const Text& new_text) {
+    const std::size_t new_length = new_text.size();
     if (old_length == 0 && new_length > 0) return Selection{0, new_length};
     Selection s{std::min(before.start, before.end), std::max(before.start, before.end)};
-    s.start = std::min(s.start, new_length);
-    s.end = std::min(s.end, new_length);
+    s.start = rt::character_start(new_text, std::min(s.start, new_length));
+    s.end = rt::character_start(new_text, std::min(s.end, new_length));
     return s;
 }
 

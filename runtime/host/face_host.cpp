@@ -71,7 +71,7 @@ struct HostFace final : ui::Face {
         if (it == carets.end()) return;
         const Text& now_text = w.controls[static_cast<std::size_t>(index)].text;
         ui::Selection s = ui::selection_after_write(ui::Selection{it->second.start(), it->second.end()},
-                                                    shown_length(w, index), now_text.size());
+                                                    shown_length(w, index), now_text);
         it->second = Caret{s.start, s.end};
         shown[{&w, index}] = now_text.size();
     }

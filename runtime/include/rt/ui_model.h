@@ -157,9 +157,10 @@ struct Selection {
     std::size_t start = 0, end = 0;
 };
 // A program write to a box the player is typing in changes only what the box
-// shows: the selection stays where it was, clamped to the new text. A box the
-// player emptied shows the new text selected, so the next key replaces it.
-Selection selection_after_write(Selection before, std::size_t old_length, std::size_t new_length);
+// shows: the selection stays where it was, clamped to the new text and moved
+// back to the start of a double-byte character it would fall inside. A box
+// the player emptied shows the new text selected, so the next key replaces it.
+Selection selection_after_write(Selection before, std::size_t old_length, const Text& new_text);
 
 // --- the player's actions, as reported by a face -------------------------
 // Each does nothing on a control that is not reachable.

@@ -505,6 +505,22 @@ TEST_F(Scenario, TypingKeyByKeyLandsWhereTheCaretIs) {
     close_main();
 }
 
+// A name stored as plain text, not as hexadecimal values (a hand edit, or
+// another tool), reads as a single lead byte of a double-byte character: the
+// name box shows nothing of it, and nothing past it either.
+TEST_F(Scenario, PlainTextNameShowsNoBytesPastIt) {
+    ASSERT_NO_FATAL_FAILURE(lay_out("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n[MultiPlayer]\r\nHandle=指挥官\r\n"));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    HWND handle = c("Handle");
+    EXPECT_EQ(drive::text(handle), "");
+    EXPECT_EQ(GetWindowTextLengthA(drive::edit_field(handle)), 0);
+    const Shot shot = drive::capture_settled(main);
+    EXPECT_FALSE(drive::keep(shot, "plain-text-name.png").empty());
+    EXPECT_EQ(ini("MultiPlayer", "Handle"), "指挥官") << "the name is stored only when typed";
+    close_main();
+}
+
 TEST_F(Scenario, VoiceVolumeZeroAsksFirst) {
     ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
     ASSERT_NO_FATAL_FAILURE(start_main());
