@@ -1,7 +1,8 @@
 // Edit boxes and combo boxes: a native EDIT or drop-down COMBOBOX inside our
 // own control window, which draws the frame. The player's typing reaches the
-// model as a change; the program's writes change what the box shows and
-// leave the player's caret where it was.
+// model as a change, and the keyboard coming and going as the box's focus;
+// the program's writes change what the box shows and leave the player's
+// caret where it was.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -202,6 +203,15 @@ void report_text(FieldData* fd) {
     ui::player_set_text(*fd->wd->win, fd->index, t);
 }
 
+// The player's keyboard came into the field or left it.
+void report_focus(FieldData* fd, bool has) {
+    fd->inner_focus = has;
+    if (fd->kind == ui::Kind::Edit) invalidate_control(fd);   // its frame shows the focus
+    if (!alive(fd)) return;
+    ModelCall call;
+    ui::player_focus(*fd->wd->win, fd->index, has);
+}
+
 void report_pick(FieldData* fd, int item) {
     if (!alive(fd)) return;
     fd->last_pick = item;
@@ -253,8 +263,7 @@ LRESULT field_message(FieldData* fd, UINT msg, WPARAM wp, LPARAM lp, bool& handl
                 if (code == EN_CHANGE && !fd->program_writing) {
                     report_text(fd);
                 } else if (code == EN_SETFOCUS || code == EN_KILLFOCUS) {
-                    fd->inner_focus = code == EN_SETFOCUS;
-                    invalidate_control(fd);
+                    report_focus(fd, code == EN_SETFOCUS);
                 }
             } else {
                 if (code == CBN_SELCHANGE || code == CBN_SELENDOK) {
@@ -265,7 +274,7 @@ LRESULT field_message(FieldData* fd, UINT msg, WPARAM wp, LPARAM lp, bool& handl
                     fd->last_pick = -1;
                     report_text(fd);
                 } else if (code == CBN_SETFOCUS || code == CBN_KILLFOCUS) {
-                    fd->inner_focus = code == CBN_SETFOCUS;
+                    report_focus(fd, code == CBN_SETFOCUS);
                 }
             }
             return 0;

@@ -191,6 +191,56 @@ void store_and_write_back() {
     ui::set_text(name, g_stored);
 }
 
+// While the player types in a box, a write-back from its own handler that
+// would put back what the player deleted waits until the player leaves the
+// box; a write that takes away, or one into a box without the keyboard,
+// shows at once.
+TEST_F(KitTest, AWriteBackThatWouldUndoTheDeletionWaitsUntilThePlayerLeaves) {
+    using rt::host::CaretMove;
+    const struct {
+        const char* what;
+        std::function<void()> player;   // after the player typed "ab" into the box
+        const char* while_in_box;       // the box's text before the player leaves
+        const char* after_leaving;
+    } cases[] = {
+        {"deleted key by key", [] { rt::host::backspace("kit", "name", 2); }, "", "a"},
+        {"deleted, then typed anew", [] {
+             rt::host::backspace("kit", "name", 2);
+             rt::host::type("kit", "name", "x");
+         }, "x", "x"},
+        {"deleted, then written by the program",
+         [] {
+             rt::host::backspace("kit", "name", 2);
+             rt::host::act([] { ui::set_text(ui::ctl("kit", "name"), "zz"); });
+         }, "zz", "zz"},
+        {"a write that takes away", [] {
+             rt::host::caret("kit", "name", CaretMove::SelectAll);
+             rt::host::type("kit", "name", "clear");
+         }, "", ""},
+        {"a paste into the box left before", [] {
+             rt::host::leave();
+             rt::host::paste("kit", "name", "");
+         }, "ab", "ab"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ui::close_all_windows();
+        rt::host::reset_player();
+        g_stored.clear();
+        ui::bind("kit", "name", store_and_write_back);
+        ui::Window* w = open();
+        ui::Ctl name = ui::ctl(w, "name");
+        rt::host::type("kit", "name", "ab");
+        k.player();
+        rt::Text seen = "<not seen>";
+        rt::host::act([&] { seen = ui::text(name); });
+        rt::host::leave();
+        ui::message_loop();
+        EXPECT_EQ(seen, k.while_in_box);
+        EXPECT_EQ(ui::text(name), k.after_leaving);
+    }
+}
+
 // A write-back with double-byte characters: the caret stays where it was,
 // but never inside a character, so the next key goes between two of them.
 TEST_F(KitTest, TheCaretNeverStaysInsideADoubleByteCharacter) {
