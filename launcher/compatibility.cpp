@@ -83,7 +83,8 @@ Text compatibility_value_name() { return rt::run_dir() + "\\VUQ.exe"; }
 void write_compatibility_value(const Text& data) {
     rt::RegKey key = 0;
     if (rt::reg_create_key(registry_root_for_number(kRootCurrentUser), kLayersKey, &key) != rt::kErrorSuccess) return;
-    Bytes text(data.begin(), data.end());
+    const Text whole = rt::whole_characters(data);
+    Bytes text(whole.begin(), whole.end());
     text.push_back(0);
     rt::reg_set_value(key, compatibility_value_name(), rt::kRegSz, text);
     rt::reg_close_key(key);

@@ -39,6 +39,9 @@ void resolution_write(const Text& resolution) {
     rt::settings_write(ra2md_path(), "Video", "ScreenHeight", pieces[1]);
 }
 
+// The box then shows what the file holds. While the player types in it, the
+// kit holds back a write-back that would put back what the player deleted
+// (after a partial size) until the player leaves the box.
 void on_screen_changed() {
     resolution_write(ui::text(main_ctl("Screen")));
     ui::set_text(main_ctl("Screen"), resolution_read());

@@ -149,6 +149,28 @@ Text remove_blanks(const Text& text) {
     return out;
 }
 
+std::size_t character_start(const Text& text, std::size_t pos) {
+    std::size_t i = 0;
+    while (i < pos && i < text.size()) {
+        const bool pair = is_cp936_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size();
+        const std::size_t next = i + (pair ? 2 : 1);
+        if (next > pos) return i;
+        i = next;
+    }
+    return pos;
+}
+
+Text whole_characters(const Text& text) {
+    std::size_t end = 0;
+    while (end < text.size() && text[end] != '\0') ++end;
+    // The last character, walked to from the start (a trail byte may look
+    // like a lead byte), is cut when its trail byte is missing.
+    std::size_t last = 0;
+    for (std::size_t i = 0; i < end; i += is_cp936_lead_byte(static_cast<unsigned char>(text[i])) ? 2 : 1) last = i;
+    if (end > 0 && last == end - 1 && is_cp936_lead_byte(static_cast<unsigned char>(text[last]))) end = last;
+    return text.substr(0, end);
+}
+
 TextList split_path(const Text& path, const char* separators) {
     const Text separator_bytes = separators ? separators : "";
     TextList parts;

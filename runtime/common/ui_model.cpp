@@ -34,6 +34,9 @@ std::vector<std::unique_ptr<Window>> g_all;   // open and closed, freed when unp
 Face* g_face = nullptr;
 int g_dispatch_depth = 0;
 int g_loop_depth = 0;
+// The edit or combo box whose change by the player is being reported (its
+// handler runs), or null.
+const Control* g_changing = nullptr;
 
 void fault(const Text& what) {
     if (on_fault) on_fault(what);
@@ -273,8 +276,35 @@ void write(Ctl c, T Control::*field, T value, Prop prop) {
 
 }  // namespace
 
+namespace {
+
+// `written` holds every character of `typed`, in the same order, and more:
+// written over the player's text it would only add to it.
+bool only_adds_to(const Text& typed, const Text& written) {
+    if (written.size() <= typed.size()) return false;
+    std::size_t t = 0;
+    for (std::size_t w = 0; w < written.size() && t < typed.size(); w += rt::text_char_width(written, w)) {
+        const std::size_t n = rt::text_char_width(written, w);
+        if (written.compare(w, n, typed, t, n) == 0 && rt::text_char_width(typed, t) == n) t += n;
+    }
+    return t == typed.size();
+}
+
+}  // namespace
+
 Text text(Ctl c) { return read(c, &Control::text); }
-void set_text(Ctl c, const Text& t) { write(c, &Control::text, t, Prop::Text); }
+void set_text(Ctl c, const Text& t) {
+    Control* k = control_of(c);
+    if (!k) return;
+    // The handler of the player's own change writes back into the box the
+    // player types in: what would only add to the player's text waits.
+    if (k == g_changing && k->has_focus && only_adds_to(k->text, t)) {
+        k->held_text = t;
+        return;
+    }
+    k->held_text.reset();
+    write(c, &Control::text, t, Prop::Text);
+}
 bool checked(Ctl c) { return read(c, &Control::checked); }
 void set_checked(Ctl c, bool on) { write(c, &Control::checked, on, Prop::Checked); }
 bool visible(Ctl c) { return read(c, &Control::visible); }
@@ -372,11 +402,12 @@ void absolute_origin(const Window& w, int index, int& x, int& y) {
     }
 }
 
-Selection selection_after_write(Selection before, std::size_t old_length, std::size_t new_length) {
+Selection selection_after_write(Selection before, std::size_t old_length, const Text& new_text) {
+    const std::size_t new_length = new_text.size();
     if (old_length == 0 && new_length > 0) return Selection{0, new_length};
     Selection s{std::min(before.start, before.end), std::max(before.start, before.end)};
-    s.start = std::min(s.start, new_length);
-    s.end = std::min(s.end, new_length);
+    s.start = rt::character_start(new_text, std::min(s.start, new_length));
+    s.end = rt::character_start(new_text, std::min(s.end, new_length));
     return s;
 }
 
@@ -414,7 +445,22 @@ void player_set_text(Window& w, int index, const Text& t) {
     Control& c = w.controls[static_cast<std::size_t>(index)];
     if (c.kind != Kind::Edit && c.kind != Kind::Combo) return;
     c.text = t;
+    c.held_text.reset();
+    const Control* was_changing = g_changing;
+    g_changing = &c;
     call(c.handler);
+    g_changing = was_changing;
+}
+
+void player_focus(Window& w, int index, bool has) {
+    if (!w.open || !valid_index(w, index)) return;
+    Control& c = w.controls[static_cast<std::size_t>(index)];
+    if (c.kind != Kind::Edit && c.kind != Kind::Combo) return;
+    c.has_focus = has;
+    if (has || !c.held_text) return;
+    c.text = std::move(*c.held_text);
+    c.held_text.reset();
+    notify(&w, index, Prop::Text);
 }
 
 void player_pick(Window& w, int index, int item) {
@@ -422,6 +468,7 @@ void player_pick(Window& w, int index, int item) {
     Control& c = w.controls[static_cast<std::size_t>(index)];
     if (c.kind != Kind::Combo || item < 0 || static_cast<std::size_t>(item) >= c.items.size()) return;
     c.text = c.items[static_cast<std::size_t>(item)];
+    c.held_text.reset();
     notify(&w, index, Prop::Text);
     call(c.handler);
 }

@@ -23,12 +23,16 @@ struct HostFace final : ui::Face {
     long long now = 0;
     // The caret of each box the player has typed in, by window and control.
     std::map<std::pair<const ui::Window*, int>, Caret> carets;
+    // The control that has the player's keyboard (window null: none).
+    std::pair<ui::Window*, int> keyboard{nullptr, -1};
     long long clock_target = 0;
     std::deque<std::function<void()>> actions;
     std::vector<BoxSeen> boxes;
     std::vector<ByteView> sounds;
 
     void create(ui::Window& w) override {
+        // A new window comes to the front with the keyboard.
+        keyboard_to(nullptr, -1);
         if (!w.message_box) return;
         BoxSeen b;
         for (const ui::Control& c : w.controls) {
@@ -60,6 +64,7 @@ struct HostFace final : ui::Face {
         return at == Text::npos ? t : t.substr(0, at);
     }
     void destroy(ui::Window& w) override {
+        if (keyboard.first == &w) keyboard = {nullptr, -1};
         for (auto it = carets.begin(); it != carets.end();)
             it = it->first.first == &w ? carets.erase(it) : std::next(it);
     }
@@ -71,7 +76,7 @@ struct HostFace final : ui::Face {
         if (it == carets.end()) return;
         const Text& now_text = w.controls[static_cast<std::size_t>(index)].text;
         ui::Selection s = ui::selection_after_write(ui::Selection{it->second.start(), it->second.end()},
-                                                    shown_length(w, index), now_text.size());
+                                                    shown_length(w, index), now_text);
         it->second = Caret{s.start, s.end};
         shown[{&w, index}] = now_text.size();
     }
@@ -82,6 +87,15 @@ struct HostFace final : ui::Face {
         return it != shown.end() ? it->second : w.controls[static_cast<std::size_t>(index)].text.size();
     }
     std::map<std::pair<const ui::Window*, int>, std::size_t> shown;
+    // The player's keyboard moves to a control (window null: out of every
+    // box); the box it leaves and the box it comes to are told.
+    void keyboard_to(ui::Window* w, int index) {
+        if (keyboard.first == w && keyboard.second == index) return;
+        const auto left = keyboard;
+        keyboard = {w, index};
+        if (left.first && ui::is_open(left.first)) ui::player_focus(*left.first, left.second, false);
+        if (w) ui::player_focus(*w, index, true);
+    }
     void activate(ui::Window&) override {}
     void modal_begin(ui::Window&) override {}
     void modal_end(ui::Window&) override {}
@@ -148,6 +162,7 @@ void reset_player() {
     f.sounds.clear();
     f.carets.clear();
     f.shown.clear();
+    f.keyboard = {nullptr, -1};
 }
 
 long long now_ms() { return the_face().now; }
@@ -165,7 +180,9 @@ void click(const char* layout, const char* control) {
     queue([=] {
         ui::Window* w = target(layout);
         int i = index_of(w, control);
-        if (i >= 0) ui::player_click(*w, i);
+        if (i < 0) return;
+        the_face().keyboard_to(w, i);
+        ui::player_click(*w, i);
     });
 }
 
@@ -207,11 +224,14 @@ void edit(ui::Window* w, int i, const Text& t, std::size_t caret) {
     ui::player_set_text(*w, i, t);
 }
 
+// A key in a box: the box has the keyboard first.
 void on_box_of(const char* layout, const char* control, std::function<void(ui::Window*, int)> action) {
     queue([=] {
         ui::Window* w = target(layout);
         int i = index_of(w, control);
-        if (i >= 0) action(w, i);
+        if (i < 0) return;
+        the_face().keyboard_to(w, i);
+        action(w, i);
     });
 }
 
@@ -264,7 +284,9 @@ void pick(const char* layout, const char* control, int item) {
     queue([=] {
         ui::Window* w = target(layout);
         int i = index_of(w, control);
-        if (i >= 0) ui::player_pick(*w, i, item);
+        if (i < 0) return;
+        the_face().keyboard_to(w, i);
+        ui::player_pick(*w, i, item);
     });
 }
 
@@ -272,8 +294,14 @@ void slide(const char* layout, const char* control, int position) {
     queue([=] {
         ui::Window* w = target(layout);
         int i = index_of(w, control);
-        if (i >= 0) ui::player_slide(*w, i, position, true);
+        if (i < 0) return;
+        the_face().keyboard_to(w, i);
+        ui::player_slide(*w, i, position, true);
     });
+}
+
+void leave() {
+    queue([] { the_face().keyboard_to(nullptr, -1); });
 }
 
 void close(const char* layout) {

@@ -11,6 +11,8 @@
 #include <tuple>
 #include <vector>
 
+#include "rt/text.h"
+
 namespace kit {
 
 namespace {
@@ -256,7 +258,9 @@ void Canvas::draw(const Pixmap& pm, int x, int y, int alpha) {
     }
 }
 
-std::wstring widen(const rt::Text& text) {
+// What is drawn of a text: whole characters only.
+std::wstring widen(const rt::Text& drawn) {
+    const rt::Text text = rt::whole_characters(drawn);
     if (text.empty()) return std::wstring();
     int n = MultiByteToWideChar(936, 0, text.data(), int(text.size()), nullptr, 0);
     if (n <= 0) return std::wstring(text.begin(), text.end());

@@ -1,7 +1,8 @@
 // Edit boxes and combo boxes: a native EDIT or drop-down COMBOBOX inside our
 // own control window, which draws the frame. The player's typing reaches the
-// model as a change; the program's writes change what the box shows and
-// leave the player's caret where it was.
+// model as a change, and the keyboard coming and going as the box's focus;
+// the program's writes change what the box shows and leave the player's
+// caret where it was.
 #include <windows.h>
 #include <commctrl.h>
 
@@ -9,6 +10,7 @@
 #include <map>
 
 #include "kit_face.h"
+#include "rt/text.h"
 
 namespace kit {
 
@@ -53,11 +55,13 @@ RECT edit_inner_rect(const ui::Control& c) {
     return RECT{6, top, std::max(7, c.w - 5), std::min(c.h - 1, top + lh)};
 }
 
-// Writes the program's text into the native field. While the player types
-// in it, the caret and selection stay (see ui::selection_after_write).
-void write_native_text(FieldData* fd, const rt::Text& text) {
+// Writes the program's text into the native field, whole characters only.
+// While the player types in it, the caret and selection stay (see
+// ui::selection_after_write).
+void write_native_text(FieldData* fd, const rt::Text& model_text) {
     HWND target = fd->edit();
     if (!target) return;
+    const rt::Text text = rt::whole_characters(model_text);
     ProgramWrite quiet(*fd);
     const bool typing = GetFocus() == target;
     DWORD start = 0, end = 0;
@@ -69,7 +73,7 @@ void write_native_text(FieldData* fd, const rt::Text& text) {
     if (fd->kind == ui::Kind::Combo) SendMessageA(fd->inner, CB_SETCURSEL, WPARAM(-1), 0);
     SetWindowTextA(target, text.c_str());
     if (typing) {
-        ui::Selection s = ui::selection_after_write(ui::Selection{start, end}, old_length, text.size());
+        ui::Selection s = ui::selection_after_write(ui::Selection{start, end}, old_length, text);
         SendMessageA(target, EM_SETSEL, WPARAM(s.start), LPARAM(s.end));
     }
 }
@@ -103,7 +107,7 @@ void fill_combo(FieldData* fd) {
             shown = 0;
         }
         for (size_t i = shown; i < c.items.size(); ++i)
-            SendMessageA(fd->inner, CB_ADDSTRING, 0, LPARAM(c.items[i].c_str()));
+            SendMessageA(fd->inner, CB_ADDSTRING, 0, LPARAM(rt::whole_characters(c.items[i]).c_str()));
         // The text stays what the model says; the item it names stays selected.
         int keep = -1;
         if (fd->last_pick >= 0 && size_t(fd->last_pick) < c.items.size() && c.items[size_t(fd->last_pick)] == c.text)
@@ -112,7 +116,7 @@ void fill_combo(FieldData* fd) {
             SendMessageA(fd->inner, CB_SETCURSEL, WPARAM(keep), 0);
         } else {
             fd->last_pick = -1;
-            if (window_text(fd->inner) != c.text || SendMessageA(fd->inner, CB_GETCURSEL, 0, 0) >= 0)
+            if (window_text(fd->inner) != rt::whole_characters(c.text) || SendMessageA(fd->inner, CB_GETCURSEL, 0, 0) >= 0)
                 write_native_text(fd, c.text);
         }
     }
@@ -135,7 +139,7 @@ void create_field(FieldData* fd) {
             SendMessageA(fd->inner, WM_SETFONT, WPARAM(fonts().ui), FALSE);
             SendMessageA(fd->inner, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
             SendMessageA(fd->inner, EM_SETLIMITTEXT, 0, 0);
-            SetWindowTextA(fd->inner, c.text.c_str());
+            SetWindowTextA(fd->inner, rt::whole_characters(c.text).c_str());
             EnableWindow(fd->inner, on);
         }
     } else {
@@ -156,7 +160,7 @@ void field_text_changed(FieldData* fd) {
     const ui::Control& c = model(fd);
     if (!fd->inner) return;
     if (c.kind == ui::Kind::Edit) {
-        if (window_text(fd->inner) != c.text) write_native_text(fd, c.text);
+        if (window_text(fd->inner) != rt::whole_characters(c.text)) write_native_text(fd, c.text);
         return;
     }
     if (fd->picking) {
@@ -165,7 +169,7 @@ void field_text_changed(FieldData* fd) {
         return;
     }
     fd->last_pick = -1;
-    if (window_text(fd->inner) != c.text || SendMessageA(fd->inner, CB_GETCURSEL, 0, 0) >= 0)
+    if (window_text(fd->inner) != rt::whole_characters(c.text) || SendMessageA(fd->inner, CB_GETCURSEL, 0, 0) >= 0)
         write_native_text(fd, c.text);
 }
 
@@ -197,6 +201,15 @@ void report_text(FieldData* fd) {
     rt::Text t = window_text(fd->inner);
     ModelCall call;
     ui::player_set_text(*fd->wd->win, fd->index, t);
+}
+
+// The player's keyboard came into the field or left it.
+void report_focus(FieldData* fd, bool has) {
+    fd->inner_focus = has;
+    if (fd->kind == ui::Kind::Edit) invalidate_control(fd);   // its frame shows the focus
+    if (!alive(fd)) return;
+    ModelCall call;
+    ui::player_focus(*fd->wd->win, fd->index, has);
 }
 
 void report_pick(FieldData* fd, int item) {
@@ -250,8 +263,7 @@ LRESULT field_message(FieldData* fd, UINT msg, WPARAM wp, LPARAM lp, bool& handl
                 if (code == EN_CHANGE && !fd->program_writing) {
                     report_text(fd);
                 } else if (code == EN_SETFOCUS || code == EN_KILLFOCUS) {
-                    fd->inner_focus = code == EN_SETFOCUS;
-                    invalidate_control(fd);
+                    report_focus(fd, code == EN_SETFOCUS);
                 }
             } else {
                 if (code == CBN_SELCHANGE || code == CBN_SELENDOK) {
@@ -262,13 +274,13 @@ LRESULT field_message(FieldData* fd, UINT msg, WPARAM wp, LPARAM lp, bool& handl
                     fd->last_pick = -1;
                     report_text(fd);
                 } else if (code == CBN_SETFOCUS || code == CBN_KILLFOCUS) {
-                    fd->inner_focus = code == CBN_SETFOCUS;
+                    report_focus(fd, code == CBN_SETFOCUS);
                 }
             }
             return 0;
         }
         case kSyncCombo:
-            if (fd->inner && window_text(fd->inner) != c.text) write_native_text(fd, c.text);
+            if (fd->inner && window_text(fd->inner) != rt::whole_characters(c.text)) write_native_text(fd, c.text);
             return 0;
         case WM_GETTEXT:
         case WM_GETTEXTLENGTH:
@@ -280,7 +292,7 @@ LRESULT field_message(FieldData* fd, UINT msg, WPARAM wp, LPARAM lp, bool& handl
             const char* t = reinterpret_cast<const char*>(lp);
             {
                 ProgramWrite quiet(*fd);
-                SetWindowTextA(fd->edit(), t ? t : "");
+                SetWindowTextA(fd->edit(), rt::whole_characters(t ? t : "").c_str());
             }
             if (fd->kind == ui::Kind::Combo) fd->last_pick = -1;
             report_text(fd);

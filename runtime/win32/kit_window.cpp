@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "kit_face.h"
+#include "rt/text.h"
 
 namespace kit {
 
@@ -417,9 +418,10 @@ void set_icons(WinData& wd) {
     SendMessageA(wd.hwnd, WM_SETICON, ICON_BIG, LPARAM(big_icon));
 }
 
+// The system's title of the window: whole characters only.
 rt::Text native_title(const Window& w) {
-    if (!w.native_title.empty()) return w.native_title;
-    return w.skin >= 0 ? w.controls[size_t(w.skin)].text : rt::Text();
+    if (!w.native_title.empty()) return rt::whole_characters(w.native_title);
+    return w.skin >= 0 ? rt::whole_characters(w.controls[size_t(w.skin)].text) : rt::Text();
 }
 
 }  // namespace
@@ -641,11 +643,12 @@ LRESULT CALLBACK control_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
             if (cd->kind != Kind::Edit && cd->kind != Kind::Combo) {
                 // The window text mirrors the model's; a write from outside
                 // is a program-style write.
-                LRESULT r = DefWindowProcA(hwnd, msg, wp, lp);
+                const char* given = reinterpret_cast<const char*>(lp);
+                const rt::Text t = rt::whole_characters(given ? given : "");
+                LRESULT r = DefWindowProcA(hwnd, msg, wp, LPARAM(t.c_str()));
                 if (!cd->program_writing) {
-                    const char* t = reinterpret_cast<const char*>(lp);
                     ProgramWrite quiet(*cd);
-                    ui::set_text(ui::Ctl{cd->wd->win, cd->index}, t ? t : "");
+                    ui::set_text(ui::Ctl{cd->wd->win, cd->index}, t);
                 }
                 return r;
             }
@@ -702,7 +705,7 @@ void create_control(WinData& wd, int i) {
     if (takes_focus(c.kind)) style |= WS_TABSTOP;
     {
         ProgramWrite quiet(*raw);
-        CreateWindowExA(0, cls, c.text.c_str(), style, c.x, c.y, c.w, c.h, parent,
+        CreateWindowExA(0, cls, rt::whole_characters(c.text).c_str(), style, c.x, c.y, c.w, c.h, parent,
                         reinterpret_cast<HMENU>(static_cast<INT_PTR>(c.id)), instance(), raw);
     }
     if (!raw->hwnd) return;
@@ -915,7 +918,7 @@ void apply_change(WinData& wd, int index, Prop prop) {
             } else {
                 {
                     ProgramWrite quiet(*cd);
-                    SetWindowTextA(cd->hwnd, c.text.c_str());
+                    SetWindowTextA(cd->hwnd, rt::whole_characters(c.text).c_str());
                 }
                 invalidate_rect(wd, changed_area(w, index, prop));
             }

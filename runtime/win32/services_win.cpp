@@ -8,6 +8,7 @@
 #include <objbase.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "rt/services.h"
@@ -60,29 +61,28 @@ TextList command_args() { return split_command_line(GetCommandLineA()); }
 
 Text settings_read(const Text& file, const Text& section, const Text& key, const Text& def) {
     std::vector<char> buffer(kSettingsBufferSize);
-    DWORD n = GetPrivateProfileStringA(section.c_str(), key.c_str(), def.c_str(), buffer.data(),
-                                       kSettingsBufferSize, file.c_str());
+    DWORD n = GetPrivateProfileStringA(whole_characters(section).c_str(), whole_characters(key).c_str(),
+                                       whole_characters(def).c_str(), buffer.data(), kSettingsBufferSize,
+                                       whole_characters(file).c_str());
     // A value cut inside a double-byte character counts the dropped lead
-    // byte in `n` but leaves a zero there: the text ends at the first zero.
-    std::size_t length = 0;
-    while (length < n && buffer[length] != '\0') ++length;
-    return Text(buffer.data(), length);
+    // byte in `n` but leaves a zero there: the text ends before it.
+    return whole_characters(Text(buffer.data(), std::min<std::size_t>(n, buffer.size())));
 }
 
 bool settings_write(const Text& file, const Text& section, const Text& key, const Text& value) {
-    return WritePrivateProfileStringA(section.c_str(), key.c_str(), value.c_str(),
-                                      file.c_str()) != 0;
+    return WritePrivateProfileStringA(whole_characters(section).c_str(), whole_characters(key).c_str(),
+                                      whole_characters(value).c_str(), whole_characters(file).c_str()) != 0;
 }
 
 // --- files and folders --------------------------------------------------
 
 bool file_exists(const Text& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+    return GetFileAttributesA(whole_characters(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
 Bytes read_file(const Text& path) {
     Bytes data;
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    HANDLE h = CreateFileA(whole_characters(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return data;
     DWORD high = 0;
@@ -106,7 +106,7 @@ namespace {
 // Creates or truncates the file and writes all of `data`; with `flush` the
 // bytes are on the disk before it returns.
 bool write_whole(const Text& path, const Bytes& data, bool flush) {
-    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+    HANDLE h = CreateFileA(whole_characters(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
     std::size_t done = 0;
@@ -129,7 +129,8 @@ bool write_whole(const Text& path, const Bytes& data, bool flush) {
 
 bool write_file(const Text& path, const Bytes& data) { return write_whole(path, data, false); }
 
-bool replace_file(const Text& path, const Bytes& data) {
+bool replace_file(const Text& given, const Bytes& data) {
+    const Text path = whole_characters(given);
     // A read-only file stays, as it would for a plain write (Wine's
     // MoveFileEx would replace it). So does a path that the file functions
     // do not take (too long, say), which MoveFileEx may still take as its
@@ -163,9 +164,11 @@ bool replace_file(const Text& path, const Bytes& data) {
     return false;
 }
 
-bool delete_file(const Text& path) { return DeleteFileA(path.c_str()) != 0; }
+bool delete_file(const Text& path) { return DeleteFileA(whole_characters(path).c_str()) != 0; }
 
-int delete_matching_files(const Text& folder, const Text& pattern) {
+int delete_matching_files(const Text& given_folder, const Text& given_pattern) {
+    const Text folder = whole_characters(given_folder);
+    const Text pattern = whole_characters(given_pattern);
     // The listing is FindFirstFileA's, as for `del`: the pattern is matched
     // against the long names and the short (8.3) ones, without regard to
     // case, and "name.*" takes "name" itself too.
@@ -234,7 +237,8 @@ namespace {
 
 bool start_process(const char* application, const Text& command_line, bool wait, int show_style) {
     // CreateProcessA may write into the command line: give it a copy.
-    std::vector<char> line(command_line.begin(), command_line.end());
+    const Text whole_line = whole_characters(command_line);
+    std::vector<char> line(whole_line.begin(), whole_line.end());
     line.push_back('\0');
     STARTUPINFOA si;
     ZeroMemory(&si, sizeof si);
@@ -266,7 +270,7 @@ bool run_command(const Text& command_line, bool wait, int show_style) {
 }
 
 bool start_program(const Text& application, const Text& command_line, bool wait, int show_style) {
-    return start_process(application.c_str(), command_line, wait, show_style);
+    return start_process(whole_characters(application).c_str(), command_line, wait, show_style);
 }
 
 bool open_document(const Text& folder, const Text& name) {
@@ -278,8 +282,10 @@ bool open_document(const Text& folder, const Text& name) {
     // Done before it returns; a failure shows no box of the system's.
     info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
     info.lpVerb = "open";
-    info.lpFile = name.c_str();
-    info.lpDirectory = folder.c_str();
+    const Text file = whole_characters(name);
+    const Text directory = whole_characters(folder);
+    info.lpFile = file.c_str();
+    info.lpDirectory = directory.c_str();
     info.nShow = SW_SHOWNORMAL;
     const BOOL opened = ShellExecuteExA(&info);
     if (SUCCEEDED(com)) CoUninitialize();
@@ -292,7 +298,7 @@ uint32_t system_version() { return GetVersion(); }
 
 long reg_open_key(RegKey root, const Text& path, RegKey* out) {
     HKEY key = nullptr;
-    LONG status = RegOpenKeyA(to_hkey(root), path.c_str(), &key);
+    LONG status = RegOpenKeyA(to_hkey(root), whole_characters(path).c_str(), &key);
     if (out) *out = status == ERROR_SUCCESS ? reinterpret_cast<RegKey>(key) : 0;
     return status;
 }
@@ -301,7 +307,7 @@ long reg_query_value(RegKey key, const Text& name, uint32_t* type, unsigned char
                      uint32_t* size) {
     DWORD t = type ? *type : 0;
     DWORD s = size ? *size : 0;
-    LONG status = RegQueryValueExA(to_hkey(key), name.c_str(), nullptr, type ? &t : nullptr, data,
+    LONG status = RegQueryValueExA(to_hkey(key), whole_characters(name).c_str(), nullptr, type ? &t : nullptr, data,
                                    size ? &s : nullptr);
     if (type) *type = t;
     if (size) *size = s;
@@ -310,18 +316,20 @@ long reg_query_value(RegKey key, const Text& name, uint32_t* type, unsigned char
 
 long reg_create_key(RegKey root, const Text& path, RegKey* out) {
     HKEY key = nullptr;
-    LONG status = RegCreateKeyExA(to_hkey(root), path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+    LONG status = RegCreateKeyExA(to_hkey(root), whole_characters(path).c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                                   KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr);
     if (out) *out = status == ERROR_SUCCESS ? reinterpret_cast<RegKey>(key) : 0;
     return status;
 }
 
 long reg_set_value(RegKey key, const Text& name, uint32_t type, const Bytes& data) {
-    return RegSetValueExA(to_hkey(key), name.c_str(), 0, type, data.empty() ? nullptr : data.data(),
+    return RegSetValueExA(to_hkey(key), whole_characters(name).c_str(), 0, type, data.empty() ? nullptr : data.data(),
                           static_cast<DWORD>(data.size()));
 }
 
-long reg_delete_value(RegKey key, const Text& name) { return RegDeleteValueA(to_hkey(key), name.c_str()); }
+long reg_delete_value(RegKey key, const Text& name) {
+    return RegDeleteValueA(to_hkey(key), whole_characters(name).c_str());
+}
 
 void reg_close_key(RegKey key) {
     if (key != 0) RegCloseKey(to_hkey(key));

@@ -170,6 +170,111 @@ TEST_F(KitTest, WaitHandlesEventsMeanwhile) {
     EXPECT_TRUE(ui::is_open(w));
 }
 
+// --- a box whose handler writes back what it stores ---------------------------
+
+// The handler of `name` stores what the player typed, except an empty text,
+// and writes the stored text back; "clear" empties the box, "abc" becomes
+// two double-byte characters.
+rt::Text g_stored;
+void store_and_write_back() {
+    ui::Ctl name = ui::ctl("kit", "name");
+    const rt::Text typed = ui::text(name);
+    if (typed == "clear") {
+        ui::set_text(name, "");
+        return;
+    }
+    if (typed == "abc") {
+        ui::set_text(name, "\xB0\xA1\xB0\xA1");
+        return;
+    }
+    if (!typed.empty()) g_stored = typed;
+    ui::set_text(name, g_stored);
+}
+
+// While the player types in a box, a write-back from its own handler that
+// would put back what the player deleted waits until the player leaves the
+// box; a write that takes away, or one into a box without the keyboard,
+// shows at once.
+TEST_F(KitTest, AWriteBackThatWouldUndoTheDeletionWaitsUntilThePlayerLeaves) {
+    using rt::host::CaretMove;
+    const struct {
+        const char* what;
+        std::function<void()> player;   // after the player typed "ab" into the box
+        const char* while_in_box;       // the box's text before the player leaves
+        const char* after_leaving;
+    } cases[] = {
+        {"deleted key by key", [] { rt::host::backspace("kit", "name", 2); }, "", "a"},
+        {"deleted, then typed anew", [] {
+             rt::host::backspace("kit", "name", 2);
+             rt::host::type("kit", "name", "x");
+         }, "x", "x"},
+        {"deleted, then written by the program",
+         [] {
+             rt::host::backspace("kit", "name", 2);
+             rt::host::act([] { ui::set_text(ui::ctl("kit", "name"), "zz"); });
+         }, "zz", "zz"},
+        {"a write that takes away", [] {
+             rt::host::caret("kit", "name", CaretMove::SelectAll);
+             rt::host::type("kit", "name", "clear");
+         }, "", ""},
+        {"a paste into the box left before", [] {
+             rt::host::leave();
+             rt::host::paste("kit", "name", "");
+         }, "ab", "ab"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ui::close_all_windows();
+        rt::host::reset_player();
+        g_stored.clear();
+        ui::bind("kit", "name", store_and_write_back);
+        ui::Window* w = open();
+        ui::Ctl name = ui::ctl(w, "name");
+        rt::host::type("kit", "name", "ab");
+        k.player();
+        rt::Text seen = "<not seen>";
+        rt::host::act([&] { seen = ui::text(name); });
+        rt::host::leave();
+        ui::message_loop();
+        EXPECT_EQ(seen, k.while_in_box);
+        EXPECT_EQ(ui::text(name), k.after_leaving);
+    }
+}
+
+// A write-back with double-byte characters: the caret stays where it was,
+// but never inside a character, so the next key goes between two of them.
+TEST_F(KitTest, TheCaretNeverStaysInsideADoubleByteCharacter) {
+    ui::bind("kit", "name", store_and_write_back);
+    ui::Window* w = open();
+    rt::host::type("kit", "name", "abcx");
+    ui::message_loop();
+    EXPECT_EQ(ui::text(ui::ctl(w, "name")), "\xB0\xA1x\xB0\xA1");
+}
+
+TEST(SelectionAfterWriteTest, ClampedToTheNewTextAndToWholeCharacters) {
+    struct Case {
+        ui::Selection before;
+        std::size_t old_length;
+        rt::Text new_text;
+        ui::Selection after;
+    } cases[] = {
+        {{2, 2}, 4, "abcd", {2, 2}},
+        {{5, 9}, 9, "ab", {2, 2}},                             // clamped to the end
+        {{3, 1}, 4, "abcd", {1, 3}},                           // start before end
+        {{0, 0}, 0, "\xB0\xA1", {0, 2}},                       // an emptied box: the new text selected
+        {{2, 2}, 4, "a\xB0\xA1" "b", {1, 1}},                  // inside a character: before it
+        {{3, 3}, 4, "a\xB0\xA1" "b", {3, 3}},
+        {{2, 4}, 5, "a\xB0\xA1\xB0\xA1", {1, 3}},
+        {{1, 1}, 3, "\x80\x80", {1, 1}},                       // 0x80 is a character of its own
+        {{4, 4}, 4, "a\xB0\xA1\xB0", {4, 4}},                  // the end, after a lead byte alone
+    };
+    for (const Case& c : cases) {
+        const ui::Selection s = ui::selection_after_write(c.before, c.old_length, c.new_text);
+        EXPECT_EQ(s.start, c.after.start) << c.new_text << " from " << c.before.start << "," << c.before.end;
+        EXPECT_EQ(s.end, c.after.end) << c.new_text << " from " << c.before.start << "," << c.before.end;
+    }
+}
+
 // --- the message box ---------------------------------------------------------
 
 struct BoxCase {

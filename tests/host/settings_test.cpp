@@ -176,6 +176,57 @@ TEST_F(SettingsTest, ASizeTypedKeyByKeyIsStoredAsTyped) {
     }
 }
 
+// The player edits the size key by key: what the player deletes stays
+// deleted while the box has the keyboard (a partial size stores only its
+// width), and the box shows what the file holds once the player leaves it.
+TEST_F(SettingsTest, EditingTheSizeKeyByKeyKeepsWhatThePlayerDeleted) {
+    using rt::host::CaretMove;
+    const struct {
+        const char* what;
+        const char* stored;
+        std::function<void()> player;
+        const char* in_box;        // the box's text before the player leaves it
+        const char* width;         // stored then
+        const char* height;
+        const char* after_leaving;
+    } cases[] = {
+        {"a new height", "[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n", [] {
+             rt::host::caret("main", "Screen", CaretMove::End);
+             rt::host::backspace("main", "Screen", 3);
+             rt::host::type("main", "Screen", "600");
+         }, "1024*600", "1024", "600", "1024*600"},
+        {"a whole new size", "[Video]\r\nScreenWidth=1280\r\nScreenHeight=1024\r\n", [] {
+             rt::host::caret("main", "Screen", CaretMove::End);
+             rt::host::backspace("main", "Screen", 9);
+             rt::host::type("main", "Screen", "800*600");
+         }, "800*600", "800", "600", "800*600"},
+        {"the height deleted", "[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n", [] {
+             rt::host::caret("main", "Screen", CaretMove::End);
+             rt::host::backspace("main", "Screen", 3);
+         }, "1024*", "1024", "7", "1024*7"},
+        {"a width typed over the size", "[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n", [] {
+             rt::host::caret("main", "Screen", CaretMove::SelectAll);
+             rt::host::type("main", "Screen", "12");
+         }, "12", "12", "768", "12*768"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        TearDown();
+        SetUp();
+        complete_folder(k.stored);
+        run();
+        k.player();
+        rt::Text in_box = "<not seen>";
+        rt::host::act([&] { in_box = ui::text(c("Screen")); });
+        rt::host::leave();
+        ui::message_loop();
+        EXPECT_EQ(in_box, k.in_box);
+        EXPECT_EQ(ini("Video", "ScreenWidth"), k.width);
+        EXPECT_EQ(ini("Video", "ScreenHeight"), k.height);
+        EXPECT_EQ(ui::text(c("Screen")), k.after_leaving);
+    }
+}
+
 // --- the player name ---------------------------------------------------------
 
 TEST_F(SettingsTest, HandleReader) {

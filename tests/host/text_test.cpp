@@ -143,6 +143,48 @@ TEST(DoubleByteTest, SplitPathNeverCutsAtATrailByte) {
     for (const Case& c : cases) EXPECT_EQ(rt::split_path(c.path, c.separators), c.expected) << c.path;
 }
 
+// A text goes to the system in whole characters: it ends at its first zero
+// byte, and a last lead byte without its trail byte goes (the system would
+// take the end marker for the trail and read on past the text).
+TEST(DoubleByteTest, TextsForTheSystemEndInWholeCharacters) {
+    struct Case {
+        Text text, expected;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {"\xDE", ""},                              // the plain-text name 指挥官 as read: one lead byte
+        {"a\xB0", "a"},
+        {"\xB0\xA1", "\xB0\xA1"},                  // 啊
+        {"\xB0\xA1\xB0", "\xB0\xA1"},
+        {"\xB0\xB0\xB0", "\xB0\xB0"},              // the second B0 is a trail byte, the third stands alone
+        {"\xB0\xB0\xB0\xB0", "\xB0\xB0\xB0\xB0"},
+        {kTrailA + "\xAB", kTrailA},
+        {"a\x80", "a\x80"},                          // 0x80 and 0xFF are characters of their own
+        {"a\xFF", "a\xFF"},
+        {Text("ab\0cd", 5), "ab"},                   // the system sees up to the first zero
+        {Text("a\xB0\0\xA1", 4), "a"},
+        {Text("\xB0\xA1\0", 3), "\xB0\xA1"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(rt::whole_characters(c.text), c.expected) << c.text;
+}
+
+TEST(DoubleByteTest, CharacterStartStepsBackOutOfADoubleByteCharacter) {
+    struct Case {
+        Text text;
+        std::size_t pos, start;
+    } cases[] = {
+        {"ab", 1, 1},
+        {"\xB0\xA1", 0, 0}, {"\xB0\xA1", 1, 0}, {"\xB0\xA1", 2, 2},
+        {"a\xB0\xA1" "b", 2, 1}, {"a\xB0\xA1" "b", 3, 3},
+        {"\xB0\xB0\xB0", 1, 0}, {"\xB0\xB0\xB0", 2, 2}, {"\xB0\xB0\xB0", 3, 3},   // a lone lead byte at the end
+        {kTrailA, 1, 0},
+        {"\x80\x80", 1, 1},                          // 0x80 stands alone in code page 936
+        {"ab", 7, 7},                                // past the end: as it is
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(rt::character_start(c.text, c.pos), c.start) << c.text << " @" << c.pos;
+}
+
 // Each part is taken modulo 256, as the system's RGB macro does; constexpr,
 // so that a part which overflowed the arithmetic would not even compile.
 TEST(TextTest, RgbTakesEachPartModulo256) {

@@ -428,6 +428,38 @@ TEST_F(KitTest, AProgramWriteKeepsThePlayersCaret) {
     }
 }
 
+// A text that ends in a lead byte without its trail byte reaches the
+// windows without it: the system would take the end marker for the trail
+// byte and read on past the text.
+TEST_F(KitTest, TextsReachTheWindowsInWholeCharacters) {
+    const struct {
+        const char* control;
+        rt::Text written, shown;
+    } cases[] = {
+        {"btn", "按钮\xB0", "按钮"},
+        {"lbl", "\xDE", ""},
+        {"ed", "\xDE", ""},
+        {"ed", "ab\xB0\xA1\xB0", "ab\xB0\xA1"},
+        {"cb", "1024\xB0", "1024"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.control) + " '" + k.written + "'");
+        ui::set_text(c(k.control), k.written);
+        pump();
+        EXPECT_EQ(text_of(item(k.control)), k.shown);
+        EXPECT_EQ(ui::text(c(k.control)), k.written) << "the model keeps what the program wrote";
+    }
+    ui::combo_add(c("cb"), "800\xB0");
+    pump();
+    HWND combo = FindWindowExA(item("cb"), nullptr, "ComboBox", nullptr);
+    ASSERT_NE(combo, nullptr);
+    const LRESULT last = send(combo, CB_GETCOUNT) - 1;
+    char got[64] = {};
+    ASSERT_LT(send(combo, CB_GETLBTEXTLEN, WPARAM(last)), LRESULT(sizeof got));
+    send(combo, CB_GETLBTEXT, WPARAM(last), reinterpret_cast<LPARAM>(got));
+    EXPECT_STREQ(got, "800");
+}
+
 // --- repainting -------------------------------------------------------------------
 
 // A change repaints only what it touches: the control, or a group box's

@@ -26,6 +26,21 @@ inline std::size_t text_char_width(const Text& text, std::size_t i) {
     return (is_text_lead_byte(static_cast<unsigned char>(text[i])) && i + 1 < text.size()) ? 2 : 1;
 }
 
+// --- texts handed to the system ---------------------------------------------
+// The text as the system may be handed it: up to its first zero byte (where
+// the system's copy of it ends), without a last code page 936 lead byte that
+// has no trail byte after it. The system would take the byte after such a
+// cut character (the end marker) as its trail and read on past the text.
+// Every text that leaves the program for the system goes through it: window
+// and box texts, what is drawn, file, key and value names, command lines;
+// and a settings value the system cut inside a character ends before it.
+Text whole_characters(const Text& text);
+
+// The start of the code page 936 character that holds byte `pos` of `text`:
+// `pos` itself when a character starts there or when it lies at or past the
+// end, else the position of the lead byte before it.
+std::size_t character_start(const Text& text, std::size_t pos);
+
 // Splits a path at every byte of `separators` that is a character of its own
 // in code page 936 (never the trail byte of a double-byte character, which
 // may be 0x5C, the backslash). Every piece is kept, empty ones too:

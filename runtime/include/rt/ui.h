@@ -4,6 +4,13 @@
 // names the layouts give them. A property read returns the live state (what
 // the player typed or clicked); a property write shows at once and never
 // raises an event; events come from the player only.
+//
+// One write waits: while the player types in an edit or combo box (the box
+// has the keyboard), a text that the box's own change handler writes into it
+// and that only adds to what the player left there (a stored value written
+// back, which would put back what the player just deleted) is held back.
+// The box and its text stay as the player typed them; the held text shows
+// when the player leaves the box, unless a later write or key replaced it.
 #pragma once
 
 #include "rt/types.h"
@@ -48,7 +55,7 @@ Ctl skin(Window* window);
 
 // --- control properties -------------------------------------------------
 Text text(Ctl c);                 // caption, content, combo edit text, skin title
-void set_text(Ctl c, const Text& text);
+void set_text(Ctl c, const Text& text);   // see above for a box the player types in
 bool checked(Ctl c);
 void set_checked(Ctl c, bool on);
 bool visible(Ctl c);

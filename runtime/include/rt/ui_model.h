@@ -8,6 +8,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "rt/ui.h"
 
@@ -51,6 +52,8 @@ struct Control {
     int min = 0, max = 100, pos = 0;   // slider
     TextList items;                // combo
     bool multiline = false;        // edit
+    bool has_focus = false;        // edit, combo: the player's keyboard is in it
+    std::optional<Text> held_text; // edit, combo: a write held back while the player types (set_text)
     int interval = 0;              // timer, ms
     long long next_tick = 0;       // timer, next due time
     Handler handler = nullptr;     // click / change / moved / tick
@@ -157,9 +160,10 @@ struct Selection {
     std::size_t start = 0, end = 0;
 };
 // A program write to a box the player is typing in changes only what the box
-// shows: the selection stays where it was, clamped to the new text. A box the
-// player emptied shows the new text selected, so the next key replaces it.
-Selection selection_after_write(Selection before, std::size_t old_length, std::size_t new_length);
+// shows: the selection stays where it was, clamped to the new text and moved
+// back to the start of a double-byte character it would fall inside. A box
+// the player emptied shows the new text selected, so the next key replaces it.
+Selection selection_after_write(Selection before, std::size_t old_length, const Text& new_text);
 
 // --- the player's actions, as reported by a face -------------------------
 // Each does nothing on a control that is not reachable.
@@ -168,6 +172,10 @@ Selection selection_after_write(Selection before, std::size_t old_length, std::s
 void player_click(Window& window, int index);
 // Edit or combo text changed by typing, deleting, cutting, pasting, undo.
 void player_set_text(Window& window, int index, const Text& text);
+// The player's keyboard came into an edit or combo box, or left it. A write
+// held back while the player typed in it (see ui::set_text) shows as it
+// leaves. Reported even when the control is not reachable.
+void player_focus(Window& window, int index, bool has);
 // Combo item picked: the text becomes the item, then the change event.
 void player_pick(Window& window, int index, int item);
 // Slider moved; `release` raises the moved event (after a drag, on release;

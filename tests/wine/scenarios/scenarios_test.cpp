@@ -505,6 +505,69 @@ TEST_F(Scenario, TypingKeyByKeyLandsWhereTheCaretIs) {
     close_main();
 }
 
+// The resolution box edited key by key with the player's own keys: what the
+// player deletes stays deleted while the box has the keyboard, a partial
+// size stays as typed (only its width is stored), and once the player
+// leaves the box (Tab) it shows what the file holds.
+TEST_F(Scenario, EditingTheSizeKeyByKeyStoresWhatWasTyped) {
+    const struct {
+        const char* what;
+        const char* stored;
+        int backspaces;               // after End
+        const char* partial;          // the box after them
+        const char* partial_height;   // ScreenHeight then
+        const char* typed;
+        const char* in_box;           // the box after the typing
+        const char* width;            // stored at the end
+        const char* height;
+    } cases[] = {
+        {"height", "[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n", 3, "1024*", "7", "600", "1024*600",
+         "1024", "600"},
+        {"size", "[Video]\r\nScreenWidth=1280\r\nScreenHeight=1024\r\n", 9, "", "1", "800*600", "800*600", "800",
+         "600"},
+        {"partial", "[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n", 3, "1024*", "7", "", "1024*", "1024",
+         "7"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_NO_FATAL_FAILURE(fresh_folder(k.what));
+        ASSERT_NO_FATAL_FAILURE(lay_out(k.stored));
+        ASSERT_NO_FATAL_FAILURE(start_main());
+        HWND screen = c("Screen");
+        ASSERT_TRUE(drive::click_into(screen)) << "the resolution box did not take the keyboard";
+        ASSERT_TRUE(drive::press_key(VK_END));
+        for (int i = 0; i < k.backspaces; ++i) ASSERT_TRUE(drive::press_key(VK_BACK));
+        EXPECT_EQ(becomes<Text>(ini_of("Video", "ScreenHeight"), k.partial_height), k.partial_height);
+        EXPECT_EQ(becomes<Text>(text_of("Screen"), k.partial), k.partial) << "the deleted text came back";
+        if (*k.typed) {
+            ASSERT_TRUE(drive::type_keys(k.typed));
+        }
+        EXPECT_EQ(becomes<Text>(text_of("Screen"), k.in_box), k.in_box);
+        EXPECT_EQ(becomes<Text>(ini_of("Video", "ScreenHeight"), k.height), k.height);
+        EXPECT_EQ(ini("Video", "ScreenWidth"), k.width);
+        ASSERT_TRUE(drive::press_key(VK_TAB));
+        const Text stored = Text(k.width) + "*" + k.height;
+        EXPECT_EQ(becomes<Text>(text_of("Screen"), stored), stored) << "left, the box shows the file";
+        close_main();
+    }
+}
+
+// A name stored as plain text, not as hexadecimal values (a hand edit, or
+// another tool), reads as a single lead byte of a double-byte character: the
+// name box shows nothing of it, and nothing past it either.
+TEST_F(Scenario, PlainTextNameShowsNoBytesPastIt) {
+    ASSERT_NO_FATAL_FAILURE(lay_out("[Video]\r\nScreenWidth=1024\r\nScreenHeight=768\r\n[MultiPlayer]\r\nHandle=指挥官\r\n"));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    HWND handle = c("Handle");
+    EXPECT_EQ(drive::text(handle), "");
+    EXPECT_EQ(GetWindowTextLengthA(drive::edit_field(handle)), 0);
+    const Shot shot = drive::capture_settled(main);
+    EXPECT_FALSE(drive::keep(shot, "plain-text-name.png").empty());
+    EXPECT_EQ(ini("MultiPlayer", "Handle"), "指挥官") << "the name is stored only when typed";
+    close_main();
+}
+
 TEST_F(Scenario, VoiceVolumeZeroAsksFirst) {
     ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
     ASSERT_NO_FATAL_FAILURE(start_main());

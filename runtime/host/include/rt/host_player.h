@@ -37,8 +37,12 @@ const std::vector<BoxSeen>& boxes_seen();
 const std::vector<ByteView>& sounds_played();
 
 // --- actions (queued) ---------------------------------------------------
+// The player's keyboard goes to the control a click, a pick, a slide or a
+// key (type, backspace, caret) acts on, and leaves it for a window that
+// opens; leave() takes it out of every box (as Tab, or a click elsewhere).
 void click(const char* layout, const char* control);
-// The whole text replaced at once (a paste over a selection).
+// The whole text replaced at once (a paste over a selection), as a text put
+// into the box from outside: the keyboard stays where it is.
 void paste(const char* layout, const char* control, const Text& text);
 // Typed where the caret is (over the selection), one character
 // (double-byte aware) per change event. The caret of a box the player has
@@ -54,6 +58,7 @@ void caret(const char* layout, const char* control, CaretMove move);
 void pick(const char* layout, const char* control, int item);
 void slide(const char* layout, const char* control, int position);
 void close(const char* layout);
+void leave();
 // The innermost open message box: tick its check box first when `tick`,
 // then press button `number` (1-based).
 void press_box_button(int number, bool tick = false);
