@@ -1115,6 +1115,27 @@ TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
     close_main();
 }
 
+// A file held open by another program (the game, say), as long as this
+// lives: others may read it, nobody may write or delete it. Let go however
+// the scenario ends, so that the folder can be cleaned up.
+class HeldOpen {
+  public:
+    explicit HeldOpen(const Text& path)
+        : h_(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr)) {}
+    ~HeldOpen() { release(); }
+    HeldOpen(const HeldOpen&) = delete;
+    HeldOpen& operator=(const HeldOpen&) = delete;
+    bool held() const { return h_ != INVALID_HANDLE_VALUE; }
+    void release() {
+        if (held()) CloseHandle(h_);
+        h_ = INVALID_HANDLE_VALUE;
+    }
+
+  private:
+    HANDLE h_;
+};
+
 // The error box that says a file was not saved or deleted: it names the
 // file, waits for its button, and goes when pressed.
 ::testing::AssertionResult said_and_answered(drive::Client& client, const Text& message) {
@@ -1148,12 +1169,11 @@ TEST_F(Scenario, CheatEditorSaysWhatItCannotWriteOrDelete) {
     ASSERT_NO_FATAL_FAILURE(set_tick(k("选择框EX4"), true));
 
     // 应用 while another program (the game, say) holds Cheats.ini open.
-    HANDLE held = CreateFileA(folder.at("Cheats.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HeldOpen held(folder.at("Cheats.ini"));
+    ASSERT_TRUE(held.held());
     ASSERT_TRUE(drive::click(k("apply")));
     EXPECT_TRUE(said_and_answered(client, "无法写入 Cheats.ini"));
-    CloseHandle(held);
+    held.release();
     EXPECT_EQ(folder.read("Cheats.ini"), old_file);
 
     // 清除 on a read-only Cheats.ini: the file stays, and so do its cheats:
@@ -1198,12 +1218,11 @@ TEST_F(Scenario, RulesEditorSaysWhatItCannotWriteOrShowWhole) {
     const std::vector<Text> before = listing(folder.path());
 
     // 应用 on a file another program holds open, then on a read-only one.
-    HANDLE held = CreateFileA(folder.at("MyChange.ini").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    HeldOpen held(folder.at("MyChange.ini"));
+    ASSERT_TRUE(held.held());
     ASSERT_TRUE(drive::click(k("按钮EX1")));
     EXPECT_TRUE(said_and_answered(client, "无法写入 MyChange.ini"));
-    CloseHandle(held);
+    held.release();
     EXPECT_EQ(folder.read("MyChange.ini"), old_file);
     ASSERT_TRUE(SetFileAttributesA(folder.at("MyChange.ini").c_str(), FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(drive::click(k("按钮EX1")));
