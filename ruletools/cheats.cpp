@@ -10,17 +10,24 @@ using rt::Bytes;
 
 Text cheats_path() { return rt::run_dir() + "\\Cheats.ini"; }
 
+// The boxes of this window answer with its own caption list.
+const rt::TextList& cheat_captions() {
+    static const rt::TextList none;
+    return state().box_captions ? *state().box_captions : none;
+}
+
 Text read_key(const char* section, const char* key, const char* def) {
     return rt::settings_read(cheats_path(), section, key, def);
 }
 
-// A write of the running 应用 failed: the writes after it are not tried.
-bool g_write_failed = false;
+// The writes of one 应用, in their order: each goes to the file by a
+// settings write of its own.
+struct Write {
+    Text section, key, value;
+};
+std::vector<Write> g_writes;
 
-void write_key(const Text& section, const Text& key, const Text& value) {
-    if (g_write_failed) return;
-    if (!rt::settings_write(cheats_path(), section, key, value)) g_write_failed = true;
-}
+void write_key(const Text& section, const Text& key, const Text& value) { g_writes.push_back({section, key, value}); }
 
 struct Grant {
     const char* name;
@@ -98,29 +105,53 @@ void write_ticked() {
 
 }  // namespace
 
-// An 应用 goes through whole or not at all: after a failed write the file
-// gets back what it held before (a file this 应用 made goes again), and the
-// player is told.
+// An 应用 goes through whole or not at all: its writes go to a copy of
+// Cheats.ini beside it, which then takes the file's place in one step. Until
+// then Cheats.ini is not touched; whatever fails, the copy goes and the
+// player is told, the box judging by what the file holds.
 void on_cheats_apply() {
-    const Text path = cheats_path();
-    const bool existed = rt::file_exists(path);
-    const Bytes before = rt::read_file(path);
-    g_write_failed = false;
+    g_writes.clear();
     write_ticked();
-    if (!g_write_failed) return;
-    if (!existed) {
-        if (rt::file_exists(path)) rt::delete_file(path);
-    } else if (rt::read_file(path) != before) {
-        rt::write_file(path, before);
+    const std::vector<Write> writes = std::move(g_writes);
+    g_writes.clear();
+    if (writes.empty()) return;   // nothing ticked: no file is made
+
+    const Text path = cheats_path();
+    const rt::FileContent before = rt::read_whole(path);
+    bool done = false;
+    Bytes wanted;
+    const Text copy = before.readable ? rt::begin_replacement(path, before.bytes) : Text();
+    if (!copy.empty()) {
+        bool written = true;
+        for (const Write& w : writes) {
+            if (!rt::settings_write(copy, w.section, w.key, w.value)) {
+                written = false;
+                break;
+            }
+        }
+        const rt::FileContent made = written ? rt::read_whole(copy) : rt::FileContent();
+        if (made.present) {
+            wanted = made.bytes;
+            done = rt::finish_replacement(copy, path);
+        } else {
+            rt::drop_replacement(copy);
+        }
     }
-    tell_file_error(kCheatsNotWritten);
+    if (copy.empty()) {
+        // Cheats.ini was never touched.
+        tell_file_error(kCheatsNotWritten, cheat_captions());
+        return;
+    }
+    tell_save_end(judge_save(path, done, before, wanted), kCheatsNotWritten, kCheatsChanged, cheat_captions());
 }
 
 // A Cheats.ini that stays keeps its cheats: then the boxes stay as they were.
+// Judged by the file: a delete may answer yes and leave it there.
 void on_cheats_clear() {
     const Text path = cheats_path();
-    if (!rt::delete_file(path) && rt::file_exists(path)) {
-        tell_file_error(kCheatsNotDeleted);
+    rt::delete_file(path);
+    if (rt::file_exists(path)) {
+        tell_file_error(kCheatsNotDeleted, cheat_captions());
         return;
     }
     ui::set_checked(cheat("Radar"), false);

@@ -11,8 +11,7 @@ ui::Ctl box() { return ui::ctl("rules_editor", "ini"); }
 
 // The box holds a text up to its first zero byte: a file with a zero byte
 // in it, or a 16-bit text (which begins with its byte-order mark, and whose
-// Latin letters each bring a zero byte), would be shown cut, and saving it
-// back would cut the file.
+// Latin letters each bring a zero byte), would be shown cut.
 bool shows_whole(const rt::Bytes& file) {
     if (file.size() >= 2 && ((file[0] == 0xFF && file[1] == 0xFE) || (file[0] == 0xFE && file[1] == 0xFF))) {
         return false;
@@ -29,21 +28,21 @@ bool shows_whole(const rt::Bytes& file) {
 void on_rules_read() {
     const rt::Bytes file = rt::read_file(rules_path());
     if (!shows_whole(file)) {
-        tell_file_error(kRulesNotWhole);
+        tell_file_error(kRulesNotWhole, plain_captions());
         return;
     }
     ui::set_text(box(), rt::bytes_to_text(file));
 }
 
-// Through a temporary file that then replaces the old one: the old text
-// stays whole when the write fails. A file that the box cannot show whole
-// is never written over.
+// What the box holds replaces the file whole, whatever the file held, in one
+// step: the old text stays whole when the write fails, and the player hears
+// of it, the box judging by what the file holds.
 void on_rules_save() {
-    if (!shows_whole(rt::read_file(rules_path()))) {
-        tell_file_error(kRulesNotWhole);
-        return;
-    }
-    if (!rt::replace_file(rules_path(), rt::text_to_bytes(ui::text(box())))) tell_file_error(kRulesNotWritten);
+    const Text path = rules_path();
+    const rt::Bytes wanted = rt::text_to_bytes(ui::text(box()));
+    const rt::FileContent before = rt::read_whole(path);
+    const bool done = rt::replace_file(path, wanted);
+    tell_save_end(judge_save(path, done, before, wanted), kRulesNotWritten, kRulesChanged, plain_captions());
 }
 
 // The system hands the file to the program associated with its type; the

@@ -35,11 +35,25 @@ void on_rules_empty();
 void on_rules_changed();
 
 // --- files that could not be saved ---------------------------------------------------
-// An error box that names the file and waits for the player.
-void tell_file_error(const Text& message);
+// An error box that names the file and waits for the player, its button from
+// `captions`: the cheat editor's own list in that window, plain_captions()
+// ("知道了") in the rules-file editor.
+void tell_file_error(const Text& message, const rt::TextList& captions);
+const rt::TextList& plain_captions();
 extern const char kCheatsNotWritten[];
+extern const char kCheatsChanged[];
 extern const char kCheatsNotDeleted[];
 extern const char kRulesNotWritten[];
+extern const char kRulesChanged[];
 extern const char kRulesNotWhole[];
+
+// How a save ended, judged by the file afterwards: it holds what was
+// written (and the system said it was done), or it is as it was before
+// (unreadable both times counts as such), or neither.
+enum class Saved { kWhole, kAsItWas, kChanged };
+Saved judge_save(const Text& path, bool done, const rt::FileContent& before, const rt::Bytes& wanted);
+// Says how a save that did not go through whole ended, in the box's words
+// for a file as it was or for one that changed; nothing when it did.
+void tell_save_end(Saved end, const char* as_it_was, const char* changed, const rt::TextList& captions);
 
 }  // namespace ruletools

@@ -2,17 +2,18 @@
 # Installs what building and testing the project needs on a Debian bookworm
 # machine, as root: the compilers (native and MinGW-w64, 32- and 64-bit),
 # GoogleTest, the picture libraries, Wine with a virtual X display, the
-# Chinese font and locale, ImageMagick. On a machine whose kernel runs no
-# 32-bit x86 Linux code (some virtual machines), also the user-mode emulation
-# through which 32-bit Wine runs there (see scripts/README-harness.md). Does
-# nothing (quickly) when all of it is there already.
+# Chinese font and locale, ImageMagick, chattr (e2fsprogs). On a machine
+# whose kernel runs no 32-bit x86 Linux code (some virtual machines), also
+# the user-mode emulation through which 32-bit Wine runs there (see
+# scripts/README-harness.md). Does nothing (quickly) when all of it is there
+# already.
 set -euo pipefail
 
 packages=(
     cmake g++ make googletest libgtest-dev libpng-dev libjpeg-dev zlib1g-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64-win32
     wine wine32:i386 wine64
-    xvfb xauth x11-utils fonts-wqy-microhei locales imagemagick procps
+    xvfb xauth x11-utils fonts-wqy-microhei locales imagemagick procps e2fsprogs
     libgl1-mesa-dri libglx-mesa0 libgl1-mesa-dri:i386 libglx-mesa0:i386 libgl1:i386
 )
 

@@ -1,5 +1,5 @@
-// The name under which replace_file writes a file's new bytes before moving
-// them over the file: the same on every platform face.
+// A file replaced in one step: the name of the copy that takes its place,
+// and both steps at once; the same on every platform face.
 #include <cstdio>
 
 #include "rt/services.h"
@@ -62,6 +62,15 @@ Text replacement_path(const Text& path, int attempt) {
                               : length - kReplacementPrefixLength > 8 ? 8
                                                                       : length - kReplacementPrefixLength;
     return path.substr(0, start) + kReplacementPrefix + Text(digits, count);
+}
+
+}  // namespace rt
+
+namespace rt {
+
+bool replace_file(const Text& path, const Bytes& data) {
+    const Text replacement = begin_replacement(path, data);
+    return !replacement.empty() && finish_replacement(replacement, path);
 }
 
 }  // namespace rt

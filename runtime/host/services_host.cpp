@@ -58,6 +58,8 @@ struct State {
     std::string game_real;
     std::vector<Mapping> extra;
     long long disk_space = -1;   // bytes the disk still takes; negative: no limit
+    std::vector<std::string> held_in_place;   // real paths the file system will not let go
+    std::function<void(const char*, const Text&)> file_effect;
     uint32_t version = kDefaultVersion;
     Text command_line = kDefaultCommandLine;
 };
@@ -200,8 +202,18 @@ bool read_real(const std::string& real, Bytes* out) {
     return ok;
 }
 
+bool held_in_place(const std::string& real) {
+    const std::vector<std::string>& held = state().held_in_place;
+    return !real.empty() && std::find(held.begin(), held.end(), real) != held.end();
+}
+
+// Another program at work, as the test plays it, just before a service acts.
+void before_service(const char* service, const Text& path) {
+    if (state().file_effect) state().file_effect(service, path);
+}
+
 bool write_real(const std::string& real, const Bytes& data) {
-    if (real.empty() || kind_of(real) == Kind::kFolder || read_only(real)) return false;
+    if (real.empty() || kind_of(real) == Kind::kFolder || read_only(real) || held_in_place(real)) return false;
     FILE* f = std::fopen(real.c_str(), "wb");
     if (!f) return false;
     // A full disk takes what fits and refuses the rest.
@@ -358,6 +370,17 @@ std::string real_path(const Text& windows_path) {
 }
 
 void set_disk_space(long long bytes) { state().disk_space = bytes; }
+void hold_in_place(const Text& path) {
+    const std::string real = real_path(path);
+    if (!real.empty() && !held_in_place(real)) state().held_in_place.push_back(real);
+}
+void let_go(const Text& path) {
+    std::vector<std::string>& held = state().held_in_place;
+    held.erase(std::remove(held.begin(), held.end(), real_path(path)), held.end());
+}
+void on_file_service(std::function<void(const char* service, const Text& path)> effect) {
+    state().file_effect = std::move(effect);
+}
 void set_version(uint32_t version) { state().version = version; }
 void set_command_line(const Text& command_line) { state().command_line = command_line; }
 
@@ -377,6 +400,8 @@ void reset() {
     State& s = state();
     s.extra.clear();
     s.disk_space = -1;
+    s.held_in_place.clear();
+    s.file_effect = nullptr;
     detail::reset_events();
     s.version = kDefaultVersion;
     s.command_line = kDefaultCommandLine;
@@ -405,6 +430,7 @@ Text settings_read(const Text& file, const Text& section, const Text& key, const
 }
 
 bool settings_write(const Text& file, const Text& section, const Text& key, const Text& value) {
+    host::before_service("settings write", file);
     std::string real;
     Bytes bytes;
     host::ini::FileState st = host::settings_file(file, &real, &bytes);
@@ -421,36 +447,76 @@ Bytes read_file(const Text& path) {
     return b;
 }
 
-bool write_file(const Text& path, const Bytes& data) { return host::write_real(host::real_path(path), data); }
-
-bool replace_file(const Text& path, const Bytes& data) {
+FileContent read_whole(const Text& path) {
+    host::before_service("read", path);
+    FileContent got;
     const std::string real = host::real_path(path);
-    if (real.empty() || host::read_only(real)) return false;
+    if (!real.empty() && host::kind_of(real) == host::Kind::kNothing) {
+        got.readable = true;
+        return got;
+    }
+    got.readable = got.present = host::read_real(real, &got.bytes);
+    if (!got.readable) got.bytes.clear();
+    return got;
+}
+
+bool write_file(const Text& path, const Bytes& data) {
+    host::before_service("write", path);
+    return host::write_real(host::real_path(path), data);
+}
+
+Text begin_replacement(const Text& path, const Bytes& data) {
+    host::before_service("replace begin", path);
+    const std::string real = host::real_path(path);
+    if (real.empty() || host::read_only(real)) return Text();
     for (int attempt = 0; attempt < kReplacementAttempts; ++attempt) {
-        const std::string replacement = host::real_path(replacement_path(path, attempt));
-        if (replacement.empty()) return false;
-        const host::Kind found = host::kind_of(replacement);
+        const Text replacement = replacement_path(path, attempt);
+        const std::string replacement_real = host::real_path(replacement);
+        if (replacement_real.empty()) return Text();
+        const host::Kind found = host::kind_of(replacement_real);
         if (found != host::Kind::kNothing && found != host::Kind::kFile) continue;   // not ours
         // A file a crash left there, read-only perhaps: ours again.
         struct stat st;
-        if (host::read_only(replacement) && (stat(replacement.c_str(), &st) != 0 ||
-                                             chmod(replacement.c_str(), st.st_mode | 0200) != 0)) {
-            return false;
+        if (host::read_only(replacement_real) && (stat(replacement_real.c_str(), &st) != 0 ||
+                                                  chmod(replacement_real.c_str(), st.st_mode | 0200) != 0)) {
+            return Text();
         }
-        if (!host::write_real(replacement, data) || std::rename(replacement.c_str(), real.c_str()) != 0) {
-            if (host::kind_of(replacement) == host::Kind::kFile) unlink(replacement.c_str());
-            return false;
+        if (!host::write_real(replacement_real, data)) {
+            if (host::kind_of(replacement_real) == host::Kind::kFile) unlink(replacement_real.c_str());
+            return Text();
         }
+        return replacement;
+    }
+    return Text();
+}
+
+bool finish_replacement(const Text& replacement, const Text& path) {
+    host::before_service("replace finish", path);
+    const std::string from = host::real_path(replacement);
+    const std::string to = host::real_path(path);
+    // A file the file system holds in place is not replaced, as a rename
+    // over an immutable file fails.
+    if (!from.empty() && !to.empty() && !host::held_in_place(to) && std::rename(from.c_str(), to.c_str()) == 0) {
         return true;
     }
+    drop_replacement(replacement);
     return false;
 }
 
+void drop_replacement(const Text& replacement) {
+    const std::string real = host::real_path(replacement);
+    if (host::kind_of(real) == host::Kind::kFile) unlink(real.c_str());
+}
+
 bool delete_file(const Text& path) {
+    host::before_service("delete", path);
     host::record_file_delete(path);
     const std::string real = host::real_path(path);
     struct stat st;
     if (real.empty() || lstat(real.c_str(), &st) != 0 || S_ISDIR(st.st_mode) || host::read_only(real)) return false;
+    // Such a file answers yes and stays, as Wine answers for an immutable
+    // file.
+    if (host::held_in_place(real)) return true;
     return unlink(real.c_str()) == 0;
 }
 

@@ -129,7 +129,7 @@ bool write_whole(const Text& path, const Bytes& data, bool flush) {
 
 bool write_file(const Text& path, const Bytes& data) { return write_whole(path, data, false); }
 
-bool replace_file(const Text& given, const Bytes& data) {
+Text begin_replacement(const Text& given, const Bytes& data) {
     const Text path = whole_characters(given);
     // A read-only file stays, as it would for a plain write (Wine's
     // MoveFileEx would replace it). So does a path that the file functions
@@ -138,7 +138,7 @@ bool replace_file(const Text& given, const Bytes& data) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() != ERROR_FILE_NOT_FOUND
                                               : (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return false;
+        return Text();
     }
     for (int attempt = 0; attempt < kReplacementAttempts; ++attempt) {
         const Text replacement = replacement_path(path, attempt);
@@ -151,17 +151,57 @@ bool replace_file(const Text& given, const Bytes& data) {
             if (found & foreign) continue;
             if ((found & FILE_ATTRIBUTE_READONLY) &&
                 !SetFileAttributesA(replacement.c_str(), found & ~FILE_ATTRIBUTE_READONLY)) {
-                return false;
+                return Text();
             }
         }
-        if (!write_whole(replacement, data, true) ||
-            !MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        if (!write_whole(replacement, data, true)) {
             DeleteFileA(replacement.c_str());
-            return false;
+            return Text();
         }
-        return true;
+        return replacement;
     }
-    return false;
+    return Text();
+}
+
+bool finish_replacement(const Text& replacement, const Text& given) {
+    const Text path = whole_characters(given);
+    // What the settings functions wrote into the replacement is on the disk
+    // before it takes the file's place.
+    HANDLE h = CreateFileA(replacement.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    ok = ok && MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileA(replacement.c_str());
+    return ok;
+}
+
+void drop_replacement(const Text& replacement) { DeleteFileA(replacement.c_str()); }
+
+FileContent read_whole(const Text& path) {
+    FileContent got;
+    HANDLE h = CreateFileA(whole_characters(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        got.readable = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return got;
+    }
+    DWORD high = 0;
+    const DWORD size = GetFileSize(h, &high);
+    if (size != INVALID_FILE_SIZE && high == 0) {
+        got.bytes.resize(size);
+        DWORD done = 0;
+        while (done < size) {
+            DWORD n = 0;
+            if (!ReadFile(h, got.bytes.data() + done, size - done, &n, nullptr) || n == 0) break;
+            done += n;
+        }
+        got.readable = got.present = done == size;
+        if (!got.readable) got.bytes.clear();
+    }
+    CloseHandle(h);
+    return got;
 }
 
 bool delete_file(const Text& path) { return DeleteFileA(whole_characters(path).c_str()) != 0; }

@@ -437,6 +437,44 @@ TEST_F(HostFolder, RegistryWritesAndDeletionsAreRecorded) {
 
 // --- file replacement and deletion ---------------------------------------------------------
 
+// As on Windows: a missing file reads as absent, a folder of that name as
+// unreadable.
+TEST_F(HostFolder, ReadingWholeTellsAMissingFileFromOneThatCannotBeRead) {
+    put("a.ini", "abc");
+    fs::create_directories(dir / "folder.ini");
+    const struct {
+        const char* name;
+        bool readable, present;
+        const char* bytes;
+    } cases[] = {
+        {"a.ini", true, true, "abc"},
+        {"missing.ini", true, false, ""},
+        {"folder.ini", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        const rt::FileContent got = rt::read_whole(c.name);
+        EXPECT_EQ(got.readable, c.readable) << c.name;
+        EXPECT_EQ(got.present, c.present) << c.name;
+        EXPECT_EQ(std::string(got.bytes.begin(), got.bytes.end()), c.bytes) << c.name;
+    }
+}
+
+// A file held in place (an immutable file under Wine): a delete answers yes
+// and it stays; no write and no move reach it.
+TEST_F(HostFolder, AFileHeldInPlaceAnswersADeleteButStays) {
+    put("Cheats.ini", "old");
+    rt::host::hold_in_place("Cheats.ini");
+    EXPECT_TRUE(rt::delete_file("Cheats.ini"));
+    EXPECT_FALSE(rt::write_file("Cheats.ini", bytes("new")));
+    EXPECT_FALSE(rt::settings_write("Cheats.ini", "A", "k", "v"));
+    EXPECT_FALSE(rt::replace_file("Cheats.ini", bytes("new")));
+    EXPECT_EQ("old", get("Cheats.ini"));
+    rt::host::let_go("Cheats.ini");
+    EXPECT_TRUE(rt::delete_file("Cheats.ini"));
+    EXPECT_FALSE(fs::exists(dir / "Cheats.ini"));
+    EXPECT_TRUE(fs::is_empty(dir)) << "no copy stays";
+}
+
 TEST_F(HostFolder, ReplacingAFileNeverLeavesItTorn) {
     put("ddraw.ini", "old whole text");
     EXPECT_TRUE(rt::replace_file("ddraw.ini", bytes("new text")));

@@ -98,45 +98,96 @@ TEST_F(RuleToolsTest, ClearDeletesTheFileAndResetsSomeBoxes) {
     EXPECT_TRUE(rt::host::boxes_seen().empty()) << "program writes run no input check";
 }
 
-// The ways a file of the game folder can refuse a write that the host can
-// play.
-enum class Refusal { kReadOnly, kFolder, kFullDisk };
+// The ways a file of the game folder can refuse a write or a delete that the
+// host can play.
+enum class Refusal {
+    kReadOnly,
+    kFolder,
+    kFullDisk,
+    kHeldInPlace,   // the file system will not let it go (an immutable file)
+    kNone,
+};
 
 const char* refusal_name(Refusal r) {
-    return r == Refusal::kReadOnly ? "read-only" : r == Refusal::kFolder ? "a folder" : "a full disk";
+    switch (r) {
+        case Refusal::kReadOnly: return "read-only";
+        case Refusal::kFolder: return "a folder";
+        case Refusal::kFullDisk: return "a full disk";
+        case Refusal::kHeldInPlace: return "held in place";
+        case Refusal::kNone: return "nothing in the way";
+    }
+    return "?";
 }
 
-// The one box that says a file was not saved, as the player saw it.
-void expect_file_error(const char* message, const std::string& what) {
+// The one box that says a file was not saved, as the player saw it, with
+// the button of the window it came from.
+void expect_file_error(const char* message, const char* button, const std::string& what) {
     ASSERT_EQ(rt::host::boxes_seen().size(), 1u) << what;
     const rt::host::BoxSeen& b = rt::host::boxes_seen()[0];
     EXPECT_EQ(b.title, "[错误] :") << what;
     EXPECT_EQ(b.text, message) << what;
-    EXPECT_EQ(b.buttons, rt::TextList{"知道了"}) << what;
+    EXPECT_EQ(b.buttons, rt::TextList{button}) << what;
     EXPECT_EQ(b.first_title_shown, "[错误] :") << what << ": no time-out";
     EXPECT_EQ(b.sound, launcher::art::alert_sound()) << what;
 }
 
-TEST_F(RuleToolsTest, ApplyThatCannotBeMadeIsSaidAndLeavesTheFileAsItWas) {
-    const std::string old_file = "[NAPOWR]\r\nRadar=no\r\n";
+// 应用 goes through whole or not at all: Cheats.ini either holds every write
+// (and nothing is said), or is byte for byte what it was, or still absent,
+// and a box in the editor's own words says so. No copy stays behind.
+TEST_F(RuleToolsTest, ApplyIsWholeOrLeavesTheFileAsItWas) {
+    const std::string old_file = "[General]\r\nBuildSpeed=.9\r\n[NAPOWR]\r\nRadar=no\r\n";
+    const long long old_size = static_cast<long long>(old_file.size());
+    // What MCV, Radar and 选择框EX2 write, over the old file and alone.
+    const std::string grant =
+        "[SuperWeaponTypes]\r\n+=GiftMCV\r\n[GiftMCV]\r\nUIName=Name:NACNST\r\nIsPowered=no\r\nRechargeTime=1\r\n"
+        "Type=UnitDelivery\r\nAction=Custom\r\nSidebarImage=YCONICON\r\nShowTimer=no\r\nDisableableFromShell=no\r\n"
+        "Range=0\r\nLineMultiplier=0\r\nCursor=0,1,0,1,1,Left,Top\r\nEVA.Ready=none\r\nSW.FireIntoShroud=yes\r\n"
+        "SW.AITargeting=none\r\nDeliver.Types=GACNST,NACNST,YACNST\r\nSW.CreateRadarEvent=no\r\n"
+        "FlashSidebarTabFrames=0\r\n";
+    const std::string plant = "SuperWeapon=GiftMCV\r\nRadar=yes\r\n";
+    // The old Radar key changes where it stands.
+    const std::string with_old = "[General]\r\nBuildSpeed=.9\r\nMaximumQueuedObjects=30\r\n"
+                                 "[NAPOWR]\r\nRadar=yes\r\nSuperWeapon=GiftMCV\r\n" + grant + "[GAPOWR]\r\n" + plant + "[YAPOWR]\r\n" + plant;
+    const std::string alone = grant + "[GAPOWR]\r\n" + plant + "[NAPOWR]\r\n" + plant + "[YAPOWR]\r\n" + plant +
+                              "[General]\r\nMaximumQueuedObjects=30\r\n";
     const struct {
+        const char* what;
         Refusal refusal;
         bool had_file;
         long long disk_space;   // for a full disk: what the disk still takes
+        const char* message;    // null: written whole, nothing said
     } cases[] = {
-        {Refusal::kReadOnly, true, -1},
-        {Refusal::kFolder, false, -1},
-        {Refusal::kFullDisk, false, 0},     // not even the first key
-        {Refusal::kFullDisk, false, 400},   // the first keys, then no more
+        {"read-only", Refusal::kReadOnly, true, -1, ruletools::kCheatsNotWritten},
+        {"a folder of that name", Refusal::kFolder, false, -1, ruletools::kCheatsNotWritten},
+        {"no file, full at once", Refusal::kFullDisk, false, 0, ruletools::kCheatsNotWritten},
+        {"no file, full after the first keys", Refusal::kFullDisk, false, 400, ruletools::kCheatsNotWritten},
+        {"full at once", Refusal::kFullDisk, true, 0, ruletools::kCheatsNotWritten},
+        {"full during the copy", Refusal::kFullDisk, true, old_size - 5, ruletools::kCheatsNotWritten},
+        {"full during the writes", Refusal::kFullDisk, true, old_size + 900, ruletools::kCheatsNotWritten},
+        {"held in place", Refusal::kHeldInPlace, true, -1, ruletools::kCheatsNotWritten},
+        {"rewritten and held just before the move", Refusal::kNone, true, -1, ruletools::kCheatsChanged},
+        {"the disk never full", Refusal::kFullDisk, true, -1, nullptr},
+        {"no file, the disk never full", Refusal::kNone, false, -1, nullptr},
     };
     for (const auto& c : cases) {
         TearDown();
         SetUp();
-        const std::string what = std::string(refusal_name(c.refusal)) + " " + std::to_string(c.disk_space);
+        const std::string what = c.what;
         if (c.had_file) write("Cheats.ini", old_file);
         if (c.refusal == Refusal::kReadOnly) std::filesystem::permissions(dir / "Cheats.ini", std::filesystem::perms::owner_read);
         if (c.refusal == Refusal::kFolder) std::filesystem::create_directories(dir / "Cheats.ini" / "inside");
-        const std::vector<std::string> before = names();
+        const rt::Text path = "D:\\Games\\Mod\\Cheats.ini";
+        if (c.refusal == Refusal::kHeldInPlace) rt::host::hold_in_place(path);
+        const std::string theirs = "[Theirs]\r\n";
+        if (c.message == ruletools::kCheatsChanged) {
+            // Another program writes its own Cheats.ini and will not let it go.
+            rt::host::on_file_service([&](const char* service, const rt::Text& on) {
+                if (on != path || std::string(service) != "replace finish") return;
+                write("Cheats.ini", theirs);
+                rt::host::hold_in_place(path);
+            });
+        }
+        std::vector<std::string> before = names();
         rt::host::paste("main", "cmd", "We Can Build!");
         rt::host::act([&] {
             ui::Window* w = ui::find_window("cheats");
@@ -144,42 +195,53 @@ TEST_F(RuleToolsTest, ApplyThatCannotBeMadeIsSaidAndLeavesTheFileAsItWas) {
             if (c.refusal == Refusal::kFullDisk) rt::host::set_disk_space(c.disk_space);
         });
         rt::host::click("cheats", "apply");
-        rt::host::press_box_button(1);
+        if (c.message) rt::host::press_box_button(1);
         rt::host::act([&] {
             EXPECT_TRUE(ui::checked(k("Radar"))) << what << ": the boxes stay";
             rt::host::set_disk_space(-1);
         });
         rt::host::close("cheats");
         ui::message_loop();
-        expect_file_error(ruletools::kCheatsNotWritten, what);
-        EXPECT_EQ(names(), before) << what;
+        rt::host::let_go(path);
+        if (!c.message) {
+            EXPECT_TRUE(rt::host::boxes_seen().empty()) << what;
+            if (!c.had_file) before.push_back("Cheats.ini");
+            std::sort(before.begin(), before.end());
+            EXPECT_EQ(names(), before) << what << ": no copy stays";
+            EXPECT_EQ(read("Cheats.ini"), c.had_file ? with_old : alone) << what;
+            continue;
+        }
+        expect_file_error(c.message, "知道啦", what);
+        EXPECT_EQ(names(), before) << what << ": no copy stays";
         if (c.had_file) {
-            EXPECT_EQ(read("Cheats.ini"), old_file) << what;
+            EXPECT_EQ(read("Cheats.ini"), c.message == ruletools::kCheatsChanged ? theirs : old_file) << what;
         }
         if (c.refusal == Refusal::kFolder) {
             EXPECT_TRUE(std::filesystem::is_directory(dir / "Cheats.ini" / "inside"));
         }
     }
 }
-
+// 清除 is judged by the file: a Cheats.ini that stays keeps its cheats, so
+// the boxes keep what they showed, whatever the delete answered.
 TEST_F(RuleToolsTest, ClearThatCannotDeleteIsSaidAndKeepsTheBoxes) {
     const std::string old_file = "[General]\r\nBuildSpeed=.9\r\nMaximumQueuedObjects=50\r\n[NAPOWR]\r\nRadar=yes\r\n";
-    for (Refusal refusal : {Refusal::kReadOnly, Refusal::kFolder}) {
+    for (Refusal refusal : {Refusal::kReadOnly, Refusal::kFolder, Refusal::kHeldInPlace}) {
         TearDown();
         SetUp();
         const std::string what = refusal_name(refusal);
-        if (refusal == Refusal::kReadOnly) {
-            write("Cheats.ini", old_file);
-            std::filesystem::permissions(dir / "Cheats.ini", std::filesystem::perms::owner_read);
-        } else {
+        if (refusal == Refusal::kFolder) {
             std::filesystem::create_directories(dir / "Cheats.ini" / "inside");
+        } else {
+            write("Cheats.ini", old_file);
         }
+        if (refusal == Refusal::kReadOnly) std::filesystem::permissions(dir / "Cheats.ini", std::filesystem::perms::owner_read);
+        if (refusal == Refusal::kHeldInPlace) rt::host::hold_in_place("D:\\Games\\Mod\\Cheats.ini");
         rt::host::paste("main", "cmd", "We Can Build!");
         rt::host::act([&] { ui::player_click(*ui::find_window("cheats"), k("Satellite").index); });
         rt::host::click("cheats", "clear");
         rt::host::press_box_button(1);
         rt::host::act([&] {
-            const bool from_file = refusal == Refusal::kReadOnly;
+            const bool from_file = refusal != Refusal::kFolder;
             EXPECT_EQ(ui::text(k("speed")), from_file ? ".9" : ".7") << what;
             EXPECT_EQ(ui::text(k("money")), from_file ? "50" : "30") << what;
             EXPECT_EQ(ui::text(k("techlv")), "0") << what;
@@ -189,11 +251,11 @@ TEST_F(RuleToolsTest, ClearThatCannotDeleteIsSaidAndKeepsTheBoxes) {
         });
         rt::host::close("cheats");
         ui::message_loop();
-        expect_file_error(ruletools::kCheatsNotDeleted, what);
-        if (refusal == Refusal::kReadOnly) {
-            EXPECT_EQ(read("Cheats.ini"), old_file);
-        } else {
+        expect_file_error(ruletools::kCheatsNotDeleted, "知道啦", what);
+        if (refusal == Refusal::kFolder) {
             EXPECT_TRUE(std::filesystem::is_directory(dir / "Cheats.ini" / "inside"));
+        } else {
+            EXPECT_EQ(read("Cheats.ini"), old_file) << what;
         }
     }
 }
@@ -291,7 +353,9 @@ TEST_F(RulesEditorTest, SaveWritesExactlyTheBoxBytes) {
     EXPECT_EQ(read("MyChange.ini"), "");
 }
 
-TEST_F(RulesEditorTest, AFileThatCannotBeShownWholeIsNeitherShownNorWrittenOver) {
+// 读取 does not show a file it cannot show whole; 应用 still writes what the
+// box holds over it, as over any other file.
+TEST_F(RulesEditorTest, AFileThatCannotBeShownWholeIsNotShownButIsWrittenOver) {
     const std::string stored = "; 这就是一个Notepad\r\n; 没有什么其他的";
     const struct {
         const char* what;
@@ -303,28 +367,28 @@ TEST_F(RulesEditorTest, AFileThatCannotBeShownWholeIsNeitherShownNorWrittenOver)
         {"UTF-16 LE, no zero byte", "\xFF\xFE\x2D\x4E\x87\x65"},
     };
     for (const auto& c : cases) {
-        TearDown();
-        SetUp();
-        write("MyChange.ini", c.file);
-        rt::host::paste("main", "cmd", "Bend Every Guide!");
-        rt::host::click("rules_editor", "按钮EX3");
-        rt::host::press_box_button(1);
-        rt::host::act([&] { EXPECT_EQ(ui::text(box()), stored) << c.what << ": the box keeps its text"; });
-        rt::host::click("rules_editor", "按钮EX1");
-        rt::host::press_box_button(1);
-        // Nor after the box was emptied and typed into.
-        rt::host::click("rules_editor", "按钮EX4");
-        rt::host::type("rules_editor", "ini", "x=2");
-        rt::host::click("rules_editor", "按钮EX1");
-        rt::host::press_box_button(1);
-        rt::host::close("rules_editor");
-        ui::message_loop();
-        ASSERT_EQ(rt::host::boxes_seen().size(), 3u) << c.what;
-        for (const rt::host::BoxSeen& b : rt::host::boxes_seen()) {
-            EXPECT_EQ(b.title, "[错误] :") << c.what;
-            EXPECT_EQ(b.text, ruletools::kRulesNotWhole) << c.what;
+        for (const bool typed : {false, true}) {
+            TearDown();
+            SetUp();
+            const std::string what = std::string(c.what) + (typed ? ", a new text typed" : ", the box as it was");
+            write("MyChange.ini", c.file);
+            rt::host::paste("main", "cmd", "Bend Every Guide!");
+            rt::host::click("rules_editor", "按钮EX3");
+            rt::host::press_box_button(1);
+            rt::host::act([&] { EXPECT_EQ(ui::text(box()), stored) << what << ": the box keeps its text"; });
+            if (typed) {
+                rt::host::click("rules_editor", "按钮EX4");
+                rt::host::type("rules_editor", "ini", "x=2");
+            }
+            rt::host::click("rules_editor", "按钮EX1");
+            rt::host::close("rules_editor");
+            ui::message_loop();
+            ASSERT_EQ(rt::host::boxes_seen().size(), 1u) << what << ": only 读取 says a word";
+            EXPECT_EQ(rt::host::boxes_seen()[0].title, "[错误] :") << what;
+            EXPECT_EQ(rt::host::boxes_seen()[0].text, ruletools::kRulesNotWhole) << what;
+            EXPECT_EQ(rt::host::boxes_seen()[0].buttons, rt::TextList{"知道了"}) << what;
+            EXPECT_EQ(read("MyChange.ini"), typed ? "x=2" : stored) << what;
         }
-        EXPECT_EQ(read("MyChange.ini"), c.file) << c.what;
     }
 }
 
@@ -353,31 +417,65 @@ TEST_F(RulesEditorTest, TypingRecoloursButReadingDoesNot) {
     });
 }
 
+// A save that is not made is said, judged by the file: the old text stays
+// whole, and a file found neither as written nor as it was is never called
+// unchanged.
 TEST_F(RulesEditorTest, SaveThatCannotBeMadeIsSaidAndKeepsTheOldFileWhole) {
     const std::string old_file = "[General]\r\nOld=1\r\n";
-    for (Refusal refusal : {Refusal::kReadOnly, Refusal::kFolder, Refusal::kFullDisk}) {
+    const std::string theirs = "[Theirs]\r\n";
+    // Another program writes its own text: just before the move (and holds
+    // the file in place), or just after it.
+    enum Meanwhile { kNobody, kBeforeTheMove, kAfterTheMove };
+    const struct {
+        const char* what;
+        Refusal refusal;
+        Meanwhile meanwhile;
+        const char* message;
+    } cases[] = {
+        {"read-only", Refusal::kReadOnly, kNobody, ruletools::kRulesNotWritten},
+        {"a folder", Refusal::kFolder, kNobody, ruletools::kRulesNotWritten},
+        {"a full disk", Refusal::kFullDisk, kNobody, ruletools::kRulesNotWritten},
+        {"held in place", Refusal::kHeldInPlace, kNobody, ruletools::kRulesNotWritten},
+        {"rewritten and held before the move", Refusal::kNone, kBeforeTheMove, ruletools::kRulesChanged},
+        {"rewritten after the move", Refusal::kNone, kAfterTheMove, ruletools::kRulesChanged},
+    };
+    const rt::Text path = "D:\\Games\\Mod\\MyChange.ini";
+    for (const auto& c : cases) {
         TearDown();
         SetUp();
-        const std::string what = refusal_name(refusal);
-        if (refusal == Refusal::kFolder) {
+        const std::string what = c.what;
+        if (c.refusal == Refusal::kFolder) {
             std::filesystem::create_directories(dir / "MyChange.ini" / "inside");
         } else {
             write("MyChange.ini", old_file);
         }
-        if (refusal == Refusal::kReadOnly) std::filesystem::permissions(dir / "MyChange.ini", std::filesystem::perms::owner_read);
+        if (c.refusal == Refusal::kReadOnly) std::filesystem::permissions(dir / "MyChange.ini", std::filesystem::perms::owner_read);
+        if (c.refusal == Refusal::kHeldInPlace) rt::host::hold_in_place(path);
+        int moves = 0;
+        rt::host::on_file_service([&](const char* service, const rt::Text& on) {
+            if (on != path) return;
+            const std::string s = service;
+            if (s == "replace finish") ++moves;
+            const bool now = c.meanwhile == kBeforeTheMove ? s == "replace finish"
+                                                           : c.meanwhile == kAfterTheMove && s == "read" && moves == 1;
+            if (!now) return;
+            write("MyChange.ini", theirs);
+            if (c.meanwhile == kBeforeTheMove) rt::host::hold_in_place(path);
+        });
         const std::vector<std::string> before = names();
-        if (refusal == Refusal::kFullDisk) rt::host::set_disk_space(4);
+        if (c.refusal == Refusal::kFullDisk) rt::host::set_disk_space(4);
         rt::host::paste("main", "cmd", "Bend Every Guide!");
         rt::host::click("rules_editor", "按钮EX1");
         rt::host::press_box_button(1);
         rt::host::close("rules_editor");
         ui::message_loop();
         rt::host::set_disk_space(-1);
-        expect_file_error(ruletools::kRulesNotWritten, what);
-        if (refusal == Refusal::kFolder) {
+        rt::host::let_go(path);
+        expect_file_error(c.message, "知道了", what);
+        if (c.refusal == Refusal::kFolder) {
             EXPECT_TRUE(std::filesystem::is_directory(dir / "MyChange.ini" / "inside"));
         } else {
-            EXPECT_EQ(read("MyChange.ini"), old_file) << what;
+            EXPECT_EQ(read("MyChange.ini"), c.meanwhile == kNobody ? old_file : theirs) << what;
         }
         EXPECT_EQ(names(), before) << what << ": no temporary file stays";
     }

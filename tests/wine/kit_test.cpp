@@ -13,8 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "kit_fonts.h"
 #include "rt/services.h"
 #include "rt/text.h"
+#include "ruletools.h"
 #include "rt/ui.h"
 #include "rt/ui_model.h"
 
@@ -787,6 +789,53 @@ TEST_F(KitTest, AMessageBoxTimesOutOnItsDefaultButton) {
     };
     EXPECT_EQ(ui::message_box(args), 2);
     EXPECT_EQ(shown, "否 (1秒)");
+}
+
+// The rule tools' error boxes, as the kit lays them out: each line of their
+// text stands on one line of the box, so that no word, nor a character,
+// is left alone on a line of its own.
+TEST_F(KitTest, TheRuleToolsErrorBoxesBreakNoLine) {
+    const rt::TextList captions = {"知道了"};
+    for (const char* message : {ruletools::kCheatsNotWritten, ruletools::kCheatsChanged, ruletools::kCheatsNotDeleted,
+                                ruletools::kRulesNotWritten, ruletools::kRulesChanged, ruletools::kRulesNotWhole}) {
+        SCOPED_TRACE(message);
+        ui::MessageBoxArgs args;
+        args.title = "[错误] :";
+        args.text = message;
+        args.side_picture = rt::resource("msgbox_icon");
+        args.captions = &captions;
+        args.default_button = 1;
+        std::vector<rt::Text> broken;
+        int label_width = 0;
+        g_on_tick = [&] {
+            HWND box = FindWindowA("VUQ.Window", "[错误] :");
+            if (!box) return;
+            HWND label = nullptr;
+            for (HWND ch = GetWindow(box, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
+                char cls[32] = {};
+                GetClassNameA(ch, cls, sizeof cls);
+                if (lstrcmpA(cls, "VUQ.Label") == 0) label = ch;
+            }
+            RECT r{};
+            if (label && GetClientRect(label, &r)) label_width = r.right - r.left;
+            HDC dc = GetDC(label);
+            HGDIOBJ old = SelectObject(dc, kit::fonts().ui);
+            for (const rt::Text& line : rt::split_text(message, "\r\n")) {
+                std::wstring w(static_cast<std::size_t>(MultiByteToWideChar(936, 0, line.data(), int(line.size()), nullptr, 0)), L' ');
+                MultiByteToWideChar(936, 0, line.data(), int(line.size()), &w[0], int(w.size()));
+                RECT m{0, 0, label_width, 0};
+                DrawTextW(dc, w.c_str(), int(w.size()), &m, DT_WORDBREAK | DT_EDITCONTROL | DT_NOPREFIX | DT_CALCRECT);
+                if (m.bottom - m.top > kit::fonts().line_height) broken.push_back(line);
+            }
+            SelectObject(dc, old);
+            ReleaseDC(label, dc);
+            SendMessageA(find_child_with_text(box, "VUQ.Button", "知道了"), BM_CLICK, 0, 0);
+        };
+        EXPECT_EQ(ui::message_box(args), 1);
+        EXPECT_GT(label_width, 100) << "the box's text";
+        EXPECT_TRUE(broken.empty()) << "broken in a box " << label_width << " px wide: " << broken.size()
+                                    << " line(s), the first: " << (broken.empty() ? "" : broken[0]);
+    }
 }
 
 }  // namespace

@@ -360,6 +360,73 @@ TEST_F(Files, ReplacingLeavesTheNewFileOrTheOldOneAndNothingElse) {
     SetFileAttributesA((odd + "\\locked.ini").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+TEST_F(Files, ReadingWholeTellsAMissingFileFromOneThatCannotBeRead) {
+    ASSERT_TRUE(put_text(dir / "a.ini", "abc"));
+    ASSERT_TRUE(CreateDirectoryA((dir / "folder.ini").c_str(), nullptr));
+    ASSERT_TRUE(put_text(dir / "kept.ini", "theirs"));
+    // Another program keeps this one to itself.
+    HANDLE kept = CreateFileA((dir / "kept.ini").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(kept, INVALID_HANDLE_VALUE);
+    const struct {
+        const char* name;
+        bool readable, present;
+        const char* bytes;
+    } cases[] = {
+        {"a.ini", true, true, "abc"},
+        {"missing.ini", true, false, ""},
+        {"no folder\\x.ini", true, false, ""},
+        {"folder.ini", false, false, ""},
+        {"kept.ini", false, false, ""},
+    };
+    for (const auto& c : cases) {
+        const rt::FileContent got = rt::read_whole(dir / c.name);
+        EXPECT_EQ(got.readable, c.readable) << c.name;
+        EXPECT_EQ(got.present, c.present) << c.name;
+        EXPECT_EQ(Text(got.bytes.begin(), got.bytes.end()), c.bytes) << c.name;
+    }
+    CloseHandle(kept);
+}
+
+// A file made in its replacement through the settings functions, round after
+// round, takes the file's place whole; the settings functions then read the
+// new file, not what they kept of the old one.
+TEST_F(Files, AReplacementTakesSettingsWritesAndThenTheFilesPlace) {
+    const Text target = dir / "Cheats.ini";
+    ASSERT_TRUE(put_text(target, "[A]\r\nold=1\r\n"));
+    EXPECT_EQ(rt::settings_read(target, "A", "old", "-"), "1");
+    for (const char* round : {"1", "2", "3"}) {
+        const rt::FileContent before = rt::read_whole(target);
+        ASSERT_TRUE(before.present);
+        const Text copy = rt::begin_replacement(target, before.bytes);
+        ASSERT_FALSE(copy.empty()) << round;
+        EXPECT_EQ(copy, rt::replacement_path(target, 0));
+        ASSERT_TRUE(rt::settings_write(copy, "A", "old", round)) << round;
+        ASSERT_TRUE(rt::settings_write(copy, "B", Text("k") + round, round)) << round;
+        EXPECT_EQ(file_text(target), Text(before.bytes.begin(), before.bytes.end())) << "untouched until the move";
+        ASSERT_TRUE(rt::finish_replacement(copy, target)) << round;
+        EXPECT_FALSE(rt::file_exists(copy)) << round;
+        EXPECT_EQ(rt::settings_read(target, "A", "old", "-"), round);
+        EXPECT_EQ(rt::settings_read(target, "B", Text("k") + round, "-"), round);
+    }
+    EXPECT_EQ(file_text(target), "[A]\r\nold=3\r\n[B]\r\nk1=1\r\nk2=2\r\nk3=3\r\n");
+
+    // A file another program holds open is not replaced; the copy goes. A
+    // copy no longer wanted goes too.
+    HANDLE held = CreateFileA(target.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    Text copy = rt::begin_replacement(target, Bytes{'n', 'e', 'w'});
+    ASSERT_FALSE(copy.empty());
+    EXPECT_FALSE(rt::finish_replacement(copy, target));
+    CloseHandle(held);
+    EXPECT_EQ(file_text(target), "[A]\r\nold=3\r\n[B]\r\nk1=1\r\nk2=2\r\nk3=3\r\n");
+    copy = rt::begin_replacement(target, Bytes{'n', 'e', 'w'});
+    ASSERT_FALSE(copy.empty());
+    rt::drop_replacement(copy);
+    EXPECT_EQ(listing(dir.path()), std::vector<Text>{"Cheats.ini"}) << "no copy stays";
+}
+
 // Characters of a path as the system counts them (UTF-16 units).
 int path_characters(const Text& path) {
     return MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);

@@ -31,22 +31,47 @@ bool settings_write(const Text& file, const Text& section, const Text& key, cons
 // --- files and folders --------------------------------------------------
 bool file_exists(const Text& path);   // a file or a folder
 Bytes read_file(const Text& path);    // empty when missing or unreadable
+// A file read whole, telling a missing file from one that could not be read
+// (a folder of that name, a file another program lets nobody read, a read
+// that stopped short).
+struct FileContent {
+    bool readable = false;   // missing, or read whole
+    bool present = false;    // there, and read whole
+    Bytes bytes;
+    bool operator==(const FileContent& o) const {
+        return readable == o.readable && present == o.present && bytes == o.bytes;
+    }
+};
+FileContent read_whole(const Text& path);
 // Each false when it was not done.
 bool write_file(const Text& path, const Bytes& data);   // creates or truncates
 bool delete_file(const Text& path);                     // a file, not a folder; not a read-only one
-// Writes `data` to a temporary file beside `path` and then moves it over
-// `path` (MoveFileExA, replacing, write-through): a crash or a full disk
-// leaves either the old file or the new one, never a torn one, and no
-// temporary file stays behind a failed write. A read-only file is not
-// replaced, nor one whose path the file functions do not take. The temporary file is replacement_path(path, 0); a file that a
-// crash left there is taken up again, read-only or not. When a folder, or a
-// hidden or system file, stands there (nothing we ever make), it is left
-// alone and the next attempt's name is used.
+
+// --- replacing a file in one step -----------------------------------------
+// A file's new contents are made in a copy beside it, its replacement, which
+// then takes the file's place in one step (MoveFileExA, replacing,
+// write-through): a crash, a full disk or a refused write leaves either the
+// old file or the new one, never a torn one.
+//
+// begin_replacement makes the replacement of `path` holding `data` and
+// gives its path, or "" when it could not be made (nothing stays behind
+// then). A read-only file is not replaced, nor one whose path the file
+// functions do not take. The replacement is replacement_path(path, 0); a
+// file that a crash left there is taken up again, read-only or not. When a
+// folder, or a hidden or system file, stands there (nothing we ever make),
+// it is left alone and the next attempt's name is used.
+Text begin_replacement(const Text& path, const Bytes& data);
+// Moves the replacement over `path`. False when it did not; the replacement
+// is gone either way.
+bool finish_replacement(const Text& replacement, const Text& path);
+// Deletes a replacement that is no longer wanted.
+void drop_replacement(const Text& replacement);
+// Both steps at once: `path` then holds exactly `data`, or what it held.
 bool replace_file(const Text& path, const Bytes& data);
-// The temporary file of replace_file for `path`: in the same folder, named
-// "~vq" and hexadecimal digits worked out from the file's name (and
-// `attempt`), so that it is never longer than that name: its path fits
-// wherever the file's own path fits (for names of four characters or more).
+// The replacement's name for `path`: in the same folder, named "~vq" and
+// hexadecimal digits worked out from the file's name (and `attempt`), so
+// that it is never longer than that name: its path fits wherever the file's
+// own path fits (for names of four characters or more).
 constexpr char kReplacementPrefix[] = "~vq";
 constexpr std::size_t kReplacementPrefixLength = sizeof kReplacementPrefix - 1;
 constexpr int kReplacementAttempts = 4;

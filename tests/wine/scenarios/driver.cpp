@@ -175,6 +175,52 @@ Text own_folder() {
 
 bool file_exists(const Text& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+namespace {
+
+// The Linux path of a Windows one (UTF-8), empty when Wine does not say.
+Text unix_path(const Text& path) {
+    using ToUnix = char*(CDECL*)(LPCWSTR);
+    auto to_unix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!to_unix) return Text();
+    const int n = MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, nullptr, 0);
+    std::wstring w(size_t(std::max(n, 1)), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &w[0], n);
+    char* got = to_unix(w.c_str());
+    if (!got) return Text();
+    Text out = got;
+    HeapFree(GetProcessHeap(), 0, got);
+    return out;
+}
+
+bool open_for_writing(const Text& path) {
+    HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    CloseHandle(h);
+    return true;
+}
+
+}  // namespace
+
+bool hold_in_place(const Text& path, bool held) {
+    const Text linux_path = unix_path(path);
+    if (linux_path.empty()) return false;
+    // Wine hands a Linux program its arguments in UTF-8 from the wide line.
+    const Text line = Text("/usr/bin/chattr ") + (held ? "+i" : "-i") + " \"" + linux_path + "\"";
+    const int n = MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0);
+    std::wstring w(size_t(std::max(n, 1)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, &w[0], n);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, &w[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    // Wine does not wait for a Linux program: the file tells when it is done.
+    return wait_until([&] { return open_for_writing(path) != held; }, 10000);
+}
+
 Text read_file(const Text& path) {
     Text out;
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,

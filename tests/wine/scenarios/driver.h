@@ -40,6 +40,11 @@ bool make_folders(const Text& path);
 bool remove_tree(const Text& path);
 // The lines of a text, without their CR LF.
 std::vector<Text> lines_of(const Text& text);
+// A file that the file system holds in place (Linux's immutable flag, set
+// and cleared by chattr, which Wine starts as it starts any Linux program):
+// no write, delete or move changes it, though Wine answers yes to a delete.
+// True once the file is (or is no longer) held, as a write-open tells.
+bool hold_in_place(const Text& path, bool held);
 // A value of a settings file as the system reads it; `def` when missing.
 Text ini_value(const Text& file, const Text& section, const Text& key, const Text& def = "<missing>");
 // The section names of a settings file, in the order they appear.

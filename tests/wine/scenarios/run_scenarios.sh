@@ -21,6 +21,9 @@ export VUQ_ARTIFACTS=${VUQ_ARTIFACTS:-$work/artifacts}
 # A scenario gives up on its own well before this.
 export VUQ_WINE_TIMEOUT=${VUQ_WINE_TIMEOUT:-150}
 mkdir -p "$VUQ_GAMES" "$VUQ_ARTIFACTS" || exit 1
+# A scenario that holds a file in place (chattr +i) lets it go when it ends;
+# one that crashed did not, and its game folder could not be emptied.
+chattr -R -i "$VUQ_GAMES" >/dev/null 2>&1 || true
 bash "$repo/scripts/wine-run.sh" "$program" "$@"
 rc=$?
 # A scenario that failed, or whose program crashed, may have left the

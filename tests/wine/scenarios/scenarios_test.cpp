@@ -1136,18 +1136,41 @@ class HeldOpen {
     HANDLE h_;
 };
 
+// A file that the file system holds in place for as long as this lives (see
+// drive::hold_in_place), let go however the scenario ends.
+class HeldInPlace {
+  public:
+    explicit HeldInPlace(const Text& path) : path_(path), held_(drive::hold_in_place(path, true)) {}
+    ~HeldInPlace() { release(); }
+    HeldInPlace(const HeldInPlace&) = delete;
+    HeldInPlace& operator=(const HeldInPlace&) = delete;
+    bool held() const { return held_; }
+    bool release() {
+        if (held_ && drive::hold_in_place(path_, false)) held_ = false;
+        return !held_;
+    }
+
+  private:
+    Text path_;
+    bool held_;
+};
+
 // The error box that says a file was not saved or deleted: it names the
-// file, waits for its button, and goes when pressed.
-::testing::AssertionResult said_and_answered(drive::Client& client, const Text& message) {
+// file, waits for its button (the window's own caption), and goes when
+// pressed.
+// With `shot`, what the player saw is kept under that name.
+::testing::AssertionResult said_and_answered(drive::Client& client, const Text& message, const Text& button = "知道了",
+                                             const char* shot = nullptr) {
     HWND box = client.wait_window("[错误] :", false, kSoon);
     if (!box) return ::testing::AssertionFailure() << "no box said \"" << message << "\"";
     if (!drive::child_with_text(box, "VUQ.Label", message))
         return ::testing::AssertionFailure() << "the box does not say \"" << message << "\"";
-    if (!drive::child_with_text(box, "VUQ.Button", "知道了"))
-        return ::testing::AssertionFailure() << "the box has no button 知道了";
+    if (!drive::child_with_text(box, "VUQ.Button", button))
+        return ::testing::AssertionFailure() << "the box has no button " << button;
+    if (shot) drive::keep(drive::capture_settled(box), shot);
     // No time-out: it stays until pressed.
     if (client.wait_window("[错误] :", false, 2500) != box) return ::testing::AssertionFailure() << "the box went by itself";
-    if (!drive::press(box, "知道了")) return ::testing::AssertionFailure() << "its button could not be pressed";
+    if (!drive::press(box, button)) return ::testing::AssertionFailure() << "its button could not be pressed";
     if (!drive::wait_until([&] { return !IsWindow(box); }, kSoon))
         return ::testing::AssertionFailure() << "the box stayed after its button";
     return ::testing::AssertionSuccess();
@@ -1162,37 +1185,71 @@ TEST_F(Scenario, CheatEditorSaysWhatItCannotWriteOrDelete) {
     ASSERT_TRUE(drive::type(c("cmd"), kCheatPhrase));
     HWND cheats = opened(kCheatsTitle);
     ASSERT_NE(cheats, nullptr) << "no cheat editor";
+    // What the launcher's start left in the game folder.
+    const std::vector<Text> before = listing(folder.path());
     auto k = [&](const char* name) { return in(cheats, "cheats", name); };
     EXPECT_EQ(drive::text(k("speed")), ".9");
     EXPECT_TRUE(drive::checked(k("Radar")));
     ASSERT_NO_FATAL_FAILURE(set_tick(k("MCV"), true));
     ASSERT_NO_FATAL_FAILURE(set_tick(k("选择框EX4"), true));
+    // The boxes as the file filled them, which a 清除 that fails keeps.
+    auto boxes_kept = [&](const char* when) {
+        ASSERT_TRUE(drive::settled(cheats));
+        const struct {
+            const char* box;
+            const char* shown;
+        } kept[] = {{"speed", ".9"}, {"money", "30"}, {"techlv", "0"}, {"unit", "XXX"}};
+        for (const auto& d : kept) EXPECT_EQ(drive::text(k(d.box)), d.shown) << when << ": " << d.box;
+        EXPECT_TRUE(drive::checked(k("Radar"))) << when;
+        EXPECT_TRUE(drive::checked(k("MCV"))) << when;
+    };
 
-    // 应用 while another program (the game, say) holds Cheats.ini open.
-    HeldOpen held(folder.at("Cheats.ini"));
-    ASSERT_TRUE(held.held());
-    ASSERT_TRUE(drive::click(k("apply")));
-    EXPECT_TRUE(said_and_answered(client, "无法写入 Cheats.ini"));
-    held.release();
+    // 应用 while another program (the game, say) holds Cheats.ini open: the
+    // box answers in the editor's own words, and the file is as it was.
+    {
+        HeldOpen held(folder.at("Cheats.ini"));
+        ASSERT_TRUE(held.held());
+        ASSERT_TRUE(drive::click(k("apply")));
+        EXPECT_TRUE(said_and_answered(client, "无法写入 Cheats.ini", "知道啦"));
+    }
     EXPECT_EQ(folder.read("Cheats.ini"), old_file);
+    EXPECT_EQ(listing(folder.path()), before) << "no copy stays";
 
     // 清除 on a read-only Cheats.ini: the file stays, and so do its cheats:
     // the boxes keep what they showed.
     ASSERT_TRUE(SetFileAttributesA(folder.at("Cheats.ini").c_str(), FILE_ATTRIBUTE_READONLY));
     ASSERT_TRUE(drive::click(k("clear")));
-    EXPECT_TRUE(said_and_answered(client, "无法删除 Cheats.ini"));
+    EXPECT_TRUE(said_and_answered(client, "无法删除 Cheats.ini", "知道啦"));
     EXPECT_EQ(folder.read("Cheats.ini"), old_file);
-    ASSERT_TRUE(drive::settled(cheats));
-    const struct {
-        const char* box;
-        const char* shown;
-    } kept[] = {{"speed", ".9"}, {"money", "30"}, {"techlv", "0"}, {"unit", "XXX"}};
-    for (const auto& d : kept) EXPECT_EQ(drive::text(k(d.box)), d.shown) << d.box;
-    EXPECT_TRUE(drive::checked(k("Radar")));
-    EXPECT_TRUE(drive::checked(k("MCV")));
-
-    // Once it may be deleted, 清除 does its work without a word.
+    boxes_kept("read-only");
     ASSERT_TRUE(SetFileAttributesA(folder.at("Cheats.ini").c_str(), FILE_ATTRIBUTE_NORMAL));
+
+    // A Cheats.ini the file system will not let go: the delete answers yes,
+    // and the file is still there. 清除 judges by the file; 应用 leaves it.
+    {
+        HeldInPlace fixed(folder.at("Cheats.ini"));
+        ASSERT_TRUE(fixed.held()) << "the file system did not hold Cheats.ini in place (chattr +i)";
+        ASSERT_TRUE(drive::click(k("clear")));
+        EXPECT_TRUE(said_and_answered(client, "无法删除 Cheats.ini", "知道啦", "cheats_not_deleted.png"));
+        EXPECT_EQ(folder.read("Cheats.ini"), old_file);
+        boxes_kept("held in place");
+        ASSERT_TRUE(drive::click(k("apply")));
+        EXPECT_TRUE(said_and_answered(client, "无法写入 Cheats.ini", "知道啦"));
+        EXPECT_EQ(folder.read("Cheats.ini"), old_file);
+        EXPECT_EQ(listing(folder.path()), before) << "no copy stays";
+        ASSERT_TRUE(fixed.release());
+    }
+
+    // Once free, 应用 writes whole and 清除 deletes, without a word.
+    ASSERT_TRUE(drive::click(k("apply")));
+    const Text cheats_ini = folder.at("Cheats.ini");
+    EXPECT_TRUE(drive::wait_until([&] { return drive::ini_value(cheats_ini, "YAPOWR", "SuperWeapon") == "GiftMCV"; }, kSoon))
+        << folder.read("Cheats.ini");
+    EXPECT_EQ(drive::ini_value(cheats_ini, "GiftMCV", "FlashSidebarTabFrames"), "0");
+    EXPECT_EQ(drive::ini_value(cheats_ini, "General", "BuildSpeed"), ".9");
+    EXPECT_EQ(drive::ini_value(cheats_ini, "NAPOWR", "Radar"), "yes");
+    EXPECT_EQ(client.wait_window("[错误] :", false, 300), nullptr);
+    EXPECT_EQ(listing(folder.path()), before) << "no copy stays";
     ASSERT_TRUE(drive::click(k("clear")));
     EXPECT_TRUE(drive::wait_until([&] { return !folder.has("Cheats.ini"); }, kSoon)) << "Cheats.ini stayed";
     EXPECT_EQ(becomes<Text>([&] { return drive::text(k("money")); }, "10000"), "10000");
@@ -1232,22 +1289,33 @@ TEST_F(Scenario, RulesEditorSaysWhatItCannotWriteOrShowWhole) {
     ASSERT_TRUE(SetFileAttributesA(folder.at("MyChange.ini").c_str(), FILE_ATTRIBUTE_NORMAL));
 
     // A file with a zero byte: 读取 says so and shows nothing of it; 应用
-    // does not write over it, even once the player has typed a new text.
+    // writes what the box holds over it, as over any other file.
     const Text binary("[A]\r\nx=1\0tail", 13);
     ASSERT_TRUE(folder.put("MyChange.ini", binary));
     ASSERT_TRUE(drive::click(k("按钮EX3")));
-    EXPECT_TRUE(said_and_answered(client, "MyChange.ini 含有零字节"));
+    EXPECT_TRUE(said_and_answered(client, "MyChange.ini 含有零字节", "知道了", "rules_not_whole.png"));
     ASSERT_TRUE(drive::settled(editor));
     EXPECT_EQ(drive::text(box), stored);
-    ASSERT_TRUE(drive::click(k("按钮EX1")));
-    EXPECT_TRUE(said_and_answered(client, "MyChange.ini 含有零字节"));
     ASSERT_TRUE(drive::click(k("按钮EX4")));
     ASSERT_TRUE(drive::click_into(box));
     ASSERT_TRUE(drive::type_keys("x=2"));
     EXPECT_EQ(becomes<Text>([&] { return drive::text(box); }, "x=2"), "x=2");
     ASSERT_TRUE(drive::click(k("按钮EX1")));
-    EXPECT_TRUE(said_and_answered(client, "MyChange.ini 含有零字节"));
-    EXPECT_EQ(folder.read("MyChange.ini"), binary);
+    EXPECT_EQ(becomes<Text>([&] { return folder.read("MyChange.ini"); }, "x=2"), "x=2");
+    EXPECT_EQ(client.wait_window("[错误] :", false, 300), nullptr);
+
+    // A MyChange.ini the file system will not let go: 应用 says it cannot
+    // write it, and it is as it was.
+    {
+        HeldInPlace fixed(folder.at("MyChange.ini"));
+        ASSERT_TRUE(fixed.held()) << "the file system did not hold MyChange.ini in place (chattr +i)";
+        ASSERT_TRUE(drive::click(k("按钮EX4")));
+        ASSERT_TRUE(drive::click(k("按钮EX1")));
+        EXPECT_TRUE(said_and_answered(client, "无法写入 MyChange.ini"));
+        EXPECT_EQ(folder.read("MyChange.ini"), "x=2");
+        ASSERT_TRUE(fixed.release());
+    }
+    EXPECT_EQ(listing(folder.path()), before) << "no temporary file stays";
 
     ASSERT_TRUE(drive::close(editor));
     EXPECT_TRUE(gone(editor));

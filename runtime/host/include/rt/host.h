@@ -90,6 +90,16 @@ TextList split_program_args(const Text& args);
 // From now on the disk takes only `bytes` more bytes: a write that would go
 // beyond stops there and fails, as on a full disk. Negative: no limit.
 void set_disk_space(long long bytes);
+// A file the file system will not let go, as an immutable file under Wine
+// (chattr +i): a delete answers yes and the file stays; nothing writes it or
+// moves another file over it. Until let_go.
+void hold_in_place(const Text& path);
+void let_go(const Text& path);
+// Plays another program at work on the files: `effect` runs just before
+// each of these services acts, with the service's name and the path it was
+// given: "read" (read_whole), "write" (write_file), "settings write",
+// "replace begin", "replace finish" (the file's own path) and "delete".
+void on_file_service(std::function<void(const char* service, const Text& path)> effect);
 
 // --- system and process ----------------------------------------------------
 void set_version(uint32_t version);
@@ -105,9 +115,10 @@ struct ProcessEnded {
 // windows that were open are gone).
 int run_program(int (*entry)());
 
-// Back to the start state: no events, no effect, no disk limit, an empty
-// in-memory registry, the default version and command line, no paths mapped
-// beyond the game folder (which stays), no exit routines waiting.
+// Back to the start state: no events, no effects, no disk limit, no file
+// held in place, an empty in-memory registry, the default version and
+// command line, no paths mapped beyond the game folder (which stays), no
+// exit routines waiting.
 void reset();
 
 }  // namespace rt::host
