@@ -1,5 +1,8 @@
 // The cheat editor: writes a small rules overlay, Cheats.ini, reads part of
 // it back, and deletes it on request.
+#include <optional>
+#include <utility>
+
 #include "ruletools.h"
 
 namespace ruletools {
@@ -20,8 +23,7 @@ Text read_key(const char* section, const char* key, const char* def) {
     return rt::settings_read(cheats_path(), section, key, def);
 }
 
-// The writes of one 应用, in their order: each goes to the file by a
-// settings write of its own.
+// The writes of one 应用, gathered in their order.
 struct Write {
     Text section, key, value;
 };
@@ -92,8 +94,9 @@ void on_cheats_load() {
 
 namespace {
 
-// What is ticked, in the order of the boxes.
-void write_ticked() {
+// The writes of what is ticked, in the order of the boxes.
+std::vector<Write> ticked_writes() {
+    g_writes.clear();
     if (ui::checked(cheat("MCV"))) write_grant(kGiftMcv);
     if (ui::checked(cheat("MCV1"))) write_grant(kGift);
     if (ui::checked(cheat("Radar"))) power_plant_write("Radar", "yes");
@@ -101,6 +104,18 @@ void write_ticked() {
     if (ui::checked(cheat("选择框EX1"))) power_plant_write("ProduceCashDelay", ui::text(cheat("techlv")));
     if (ui::checked(cheat("选择框EX2"))) write_key("General", "MaximumQueuedObjects", ui::text(cheat("money")));
     if (ui::checked(cheat("选择框EX4"))) write_key("General", "BuildSpeed", ui::text(cheat("speed")));
+    return std::exchange(g_writes, {});
+}
+
+// Makes the writes on the copy, each by a settings write of its own: what
+// the copy then holds, or nothing when a write or the read-back failed.
+std::optional<Bytes> write_on_copy(const Text& copy, const std::vector<Write>& writes) {
+    for (const Write& w : writes) {
+        if (!rt::settings_write(copy, w.section, w.key, w.value)) return std::nullopt;
+    }
+    rt::FileContent made = rt::read_whole(copy);
+    if (!made.present) return std::nullopt;
+    return std::move(made.bytes);
 }
 
 }  // namespace
@@ -110,39 +125,22 @@ void write_ticked() {
 // then Cheats.ini is not touched; whatever fails, the copy goes and the
 // player is told, the box judging by what the file holds.
 void on_cheats_apply() {
-    g_writes.clear();
-    write_ticked();
-    const std::vector<Write> writes = std::move(g_writes);
-    g_writes.clear();
+    const std::vector<Write> writes = ticked_writes();
     if (writes.empty()) return;   // nothing ticked: no file is made
 
     const Text path = cheats_path();
     const rt::FileContent before = rt::read_whole(path);
-    bool done = false;
-    Bytes wanted;
     const Text copy = before.readable ? rt::begin_replacement(path, before.bytes) : Text();
-    if (!copy.empty()) {
-        bool written = true;
-        for (const Write& w : writes) {
-            if (!rt::settings_write(copy, w.section, w.key, w.value)) {
-                written = false;
-                break;
-            }
-        }
-        const rt::FileContent made = written ? rt::read_whole(copy) : rt::FileContent();
-        if (made.present) {
-            wanted = made.bytes;
-            done = rt::finish_replacement(copy, path);
-        } else {
-            rt::drop_replacement(copy);
-        }
-    }
     if (copy.empty()) {
         // Cheats.ini was never touched.
         tell_file_error(kCheatsNotWritten, cheat_captions());
         return;
     }
-    tell_save_end(judge_save(path, done, before, wanted), kCheatsNotWritten, kCheatsChanged, cheat_captions());
+    const std::optional<Bytes> wanted = write_on_copy(copy, writes);
+    if (!wanted) rt::drop_replacement(copy);
+    const bool done = wanted && rt::finish_replacement(copy, path);
+    tell_save_end(judge_save(path, done, before, wanted.value_or(Bytes())), kCheatsNotWritten, kCheatsChanged,
+                  cheat_captions());
 }
 
 // A Cheats.ini that stays keeps its cheats: then the boxes stay as they were.

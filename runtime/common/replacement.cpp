@@ -64,10 +64,6 @@ Text replacement_path(const Text& path, int attempt) {
     return path.substr(0, start) + kReplacementPrefix + Text(digits, count);
 }
 
-}  // namespace rt
-
-namespace rt {
-
 bool replace_file(const Text& path, const Bytes& data) {
     const Text replacement = begin_replacement(path, data);
     return !replacement.empty() && finish_replacement(replacement, path);

@@ -441,11 +441,7 @@ bool settings_write(const Text& file, const Text& section, const Text& key, cons
 
 bool file_exists(const Text& path) { return host::kind_of(host::real_path(path)) != host::Kind::kNothing; }
 
-Bytes read_file(const Text& path) {
-    Bytes b;
-    if (!host::read_real(host::real_path(path), &b)) b.clear();
-    return b;
-}
+Bytes read_file(const Text& path) { return read_whole(path).bytes; }
 
 FileContent read_whole(const Text& path) {
     host::before_service("read", path);

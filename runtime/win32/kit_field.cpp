@@ -55,6 +55,15 @@ RECT edit_inner_rect(const ui::Control& c) {
     return RECT{6, top, std::max(7, c.w - 5), std::min(c.h - 1, top + lh)};
 }
 
+// The native field shows another text than the model's, as a program write
+// would leave it (whole characters only).
+bool shows_other_text(FieldData* fd) { return window_text(fd->inner) != rt::whole_characters(model(fd).text); }
+// A combo box that a program write would change: another text, or an item
+// picked (a program write leaves none).
+bool combo_needs_write(FieldData* fd) {
+    return shows_other_text(fd) || SendMessageA(fd->inner, CB_GETCURSEL, 0, 0) >= 0;
+}
+
 // Writes the program's text into the native field, whole characters only.
 // While the player types in it, the caret and selection stay (see
 // ui::selection_after_write).
@@ -116,8 +125,7 @@ void fill_combo(FieldData* fd) {
             SendMessageA(fd->inner, CB_SETCURSEL, WPARAM(keep), 0);
         } else {
             fd->last_pick = -1;
-            if (window_text(fd->inner) != rt::whole_characters(c.text) || SendMessageA(fd->inner, CB_GETCURSEL, 0, 0) >= 0)
-                write_native_text(fd, c.text);
+            if (combo_needs_write(fd)) write_native_text(fd, c.text);
         }
     }
     fit_combo(fd);
@@ -160,7 +168,7 @@ void field_text_changed(FieldData* fd) {
     const ui::Control& c = model(fd);
     if (!fd->inner) return;
     if (c.kind == ui::Kind::Edit) {
-        if (window_text(fd->inner) != rt::whole_characters(c.text)) write_native_text(fd, c.text);
+        if (shows_other_text(fd)) write_native_text(fd, c.text);
         return;
     }
     if (fd->picking) {
@@ -169,8 +177,7 @@ void field_text_changed(FieldData* fd) {
         return;
     }
     fd->last_pick = -1;
-    if (window_text(fd->inner) != rt::whole_characters(c.text) || SendMessageA(fd->inner, CB_GETCURSEL, 0, 0) >= 0)
-        write_native_text(fd, c.text);
+    if (combo_needs_write(fd)) write_native_text(fd, c.text);
 }
 
 void field_items_changed(FieldData* fd) {
@@ -280,7 +287,7 @@ LRESULT field_message(FieldData* fd, UINT msg, WPARAM wp, LPARAM lp, bool& handl
             return 0;
         }
         case kSyncCombo:
-            if (fd->inner && window_text(fd->inner) != rt::whole_characters(c.text)) write_native_text(fd, c.text);
+            if (fd->inner && shows_other_text(fd)) write_native_text(fd, c.text);
             return 0;
         case WM_GETTEXT:
         case WM_GETTEXTLENGTH:

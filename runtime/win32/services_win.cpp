@@ -80,103 +80,7 @@ bool file_exists(const Text& path) {
     return GetFileAttributesA(whole_characters(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-Bytes read_file(const Text& path) {
-    Bytes data;
-    HANDLE h = CreateFileA(whole_characters(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return data;
-    DWORD high = 0;
-    DWORD size = GetFileSize(h, &high);
-    if (size != INVALID_FILE_SIZE && high == 0) {
-        data.resize(size);
-        DWORD done = 0;
-        while (done < size) {
-            DWORD got = 0;
-            if (!ReadFile(h, data.data() + done, size - done, &got, nullptr) || got == 0) break;
-            done += got;
-        }
-        data.resize(done);
-    }
-    CloseHandle(h);
-    return data;
-}
-
-namespace {
-
-// Creates or truncates the file and writes all of `data`; with `flush` the
-// bytes are on the disk before it returns.
-bool write_whole(const Text& path, const Bytes& data, bool flush) {
-    HANDLE h = CreateFileA(whole_characters(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (done < data.size()) {
-        DWORD put = 0;
-        DWORD chunk = static_cast<DWORD>(data.size() - done);
-        if (!WriteFile(h, data.data() + done, chunk, &put, nullptr) || put == 0) {
-            ok = false;
-            break;
-        }
-        done += put;
-    }
-    if (ok && flush && !FlushFileBuffers(h)) ok = false;
-    if (!CloseHandle(h)) ok = false;
-    return ok;
-}
-
-}  // namespace
-
-bool write_file(const Text& path, const Bytes& data) { return write_whole(path, data, false); }
-
-Text begin_replacement(const Text& given, const Bytes& data) {
-    const Text path = whole_characters(given);
-    // A read-only file stays, as it would for a plain write (Wine's
-    // MoveFileEx would replace it). So does a path that the file functions
-    // do not take (too long, say), which MoveFileEx may still take as its
-    // target: a file is replaced only where it could be written itself.
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() != ERROR_FILE_NOT_FOUND
-                                              : (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
-        return Text();
-    }
-    for (int attempt = 0; attempt < kReplacementAttempts; ++attempt) {
-        const Text replacement = replacement_path(path, attempt);
-        const DWORD found = GetFileAttributesA(replacement.c_str());
-        if (found != INVALID_FILE_ATTRIBUTES) {
-            // Ours are plain files; a crash may have left one, and the
-            // player or a copy may have made it read-only since.
-            const DWORD foreign = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                  FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
-            if (found & foreign) continue;
-            if ((found & FILE_ATTRIBUTE_READONLY) &&
-                !SetFileAttributesA(replacement.c_str(), found & ~FILE_ATTRIBUTE_READONLY)) {
-                return Text();
-            }
-        }
-        if (!write_whole(replacement, data, true)) {
-            DeleteFileA(replacement.c_str());
-            return Text();
-        }
-        return replacement;
-    }
-    return Text();
-}
-
-bool finish_replacement(const Text& replacement, const Text& given) {
-    const Text path = whole_characters(given);
-    // What the settings functions wrote into the replacement is on the disk
-    // before it takes the file's place.
-    HANDLE h = CreateFileA(replacement.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    bool ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
-    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
-    ok = ok && MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    if (!ok) DeleteFileA(replacement.c_str());
-    return ok;
-}
-
-void drop_replacement(const Text& replacement) { DeleteFileA(replacement.c_str()); }
+Bytes read_file(const Text& path) { return read_whole(path).bytes; }
 
 FileContent read_whole(const Text& path) {
     FileContent got;
@@ -203,6 +107,82 @@ FileContent read_whole(const Text& path) {
     CloseHandle(h);
     return got;
 }
+
+namespace {
+
+// Creates or truncates the file and writes all of `data`.
+bool write_whole(const Text& path, const Bytes& data) {
+    HANDLE h = CreateFileA(whole_characters(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return false;
+    std::size_t done = 0;
+    bool ok = true;
+    while (done < data.size()) {
+        DWORD put = 0;
+        DWORD chunk = static_cast<DWORD>(data.size() - done);
+        if (!WriteFile(h, data.data() + done, chunk, &put, nullptr) || put == 0) {
+            ok = false;
+            break;
+        }
+        done += put;
+    }
+    if (!CloseHandle(h)) ok = false;
+    return ok;
+}
+
+}  // namespace
+
+bool write_file(const Text& path, const Bytes& data) { return write_whole(path, data); }
+
+Text begin_replacement(const Text& given, const Bytes& data) {
+    const Text path = whole_characters(given);
+    // A read-only file stays, as it would for a plain write (Wine's
+    // MoveFileEx would replace it). So does a path that the file functions
+    // do not take (too long, say), which MoveFileEx may still take as its
+    // target: a file is replaced only where it could be written itself.
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() != ERROR_FILE_NOT_FOUND
+                                              : (attributes & FILE_ATTRIBUTE_READONLY) != 0) {
+        return Text();
+    }
+    for (int attempt = 0; attempt < kReplacementAttempts; ++attempt) {
+        const Text replacement = replacement_path(path, attempt);
+        const DWORD found = GetFileAttributesA(replacement.c_str());
+        if (found != INVALID_FILE_ATTRIBUTES) {
+            // Ours are plain files; a crash may have left one, and the
+            // player or a copy may have made it read-only since.
+            const DWORD foreign = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+            if (found & foreign) continue;
+            if ((found & FILE_ATTRIBUTE_READONLY) &&
+                !SetFileAttributesA(replacement.c_str(), found & ~FILE_ATTRIBUTE_READONLY)) {
+                return Text();
+            }
+        }
+        if (!write_whole(replacement, data)) {
+            DeleteFileA(replacement.c_str());
+            return Text();
+        }
+        return replacement;
+    }
+    return Text();
+}
+
+bool finish_replacement(const Text& replacement, const Text& given) {
+    const Text path = whole_characters(given);
+    // Whatever made the replacement (a whole write, settings writes), it is
+    // on the disk before it takes the file's place.
+    HANDLE h = CreateFileA(replacement.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    bool ok = h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    ok = ok && MoveFileExA(replacement.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok) DeleteFileA(replacement.c_str());
+    return ok;
+}
+
+void drop_replacement(const Text& replacement) { DeleteFileA(replacement.c_str()); }
+
 
 bool delete_file(const Text& path) { return DeleteFileA(whole_characters(path).c_str()) != 0; }
 

@@ -810,12 +810,7 @@ TEST_F(KitTest, TheRuleToolsErrorBoxesBreakNoLine) {
         g_on_tick = [&] {
             HWND box = FindWindowA("VUQ.Window", "[错误] :");
             if (!box) return;
-            HWND label = nullptr;
-            for (HWND ch = GetWindow(box, GW_CHILD); ch; ch = GetWindow(ch, GW_HWNDNEXT)) {
-                char cls[32] = {};
-                GetClassNameA(ch, cls, sizeof cls);
-                if (lstrcmpA(cls, "VUQ.Label") == 0) label = ch;
-            }
+            HWND label = find_child_with_text(box, "VUQ.Label", message);
             RECT r{};
             if (label && GetClientRect(label, &r)) label_width = r.right - r.left;
             HDC dc = GetDC(label);

@@ -97,7 +97,7 @@ void hold_in_place(const Text& path);
 void let_go(const Text& path);
 // Plays another program at work on the files: `effect` runs just before
 // each of these services acts, with the service's name and the path it was
-// given: "read" (read_whole), "write" (write_file), "settings write",
+// given: "read" (read_whole, read_file), "write" (write_file), "settings write",
 // "replace begin", "replace finish" (the file's own path) and "delete".
 void on_file_service(std::function<void(const char* service, const Text& path)> effect);
 
