@@ -3,6 +3,7 @@
 #include <optional>
 #include <utility>
 
+#include "rt/settings_text.h"
 #include "ruletools.h"
 
 namespace ruletools {
@@ -24,9 +25,7 @@ Text read_key(const char* section, const char* key, const char* def) {
 }
 
 // The writes of one 应用, gathered in their order.
-struct Write {
-    Text section, key, value;
-};
+using Write = rt::SettingsWrite;
 std::vector<Write> g_writes;
 
 void write_key(const Text& section, const Text& key, const Text& value) { g_writes.push_back({section, key, value}); }
@@ -107,14 +106,18 @@ std::vector<Write> ticked_writes() {
     return std::exchange(g_writes, {});
 }
 
-// Makes the writes on the copy, each by a settings write of its own: what
-// the copy then holds, or nothing when a write or the read-back failed.
-std::optional<Bytes> write_on_copy(const Text& copy, const std::vector<Write>& writes) {
+// Makes the writes on the copy of `old`, each by a settings write of its
+// own: what the copy then holds, or nothing when a write failed or the copy
+// does not hold what it should. The copy is judged by its bytes, read by
+// the settings functions' rules: whatever they answered, a disk that filled
+// up may have cut it (under Wine they say yes to a file the disk cut, and
+// read it back from what they remember).
+std::optional<Bytes> write_on_copy(const Text& copy, const Bytes& old, const std::vector<Write>& writes) {
     for (const Write& w : writes) {
         if (!rt::settings_write(copy, w.section, w.key, w.value)) return std::nullopt;
     }
     rt::FileContent made = rt::read_whole(copy);
-    if (!made.present) return std::nullopt;
+    if (!made.present || !rt::settings_hold(old, made.bytes, writes)) return std::nullopt;
     return std::move(made.bytes);
 }
 
@@ -136,7 +139,7 @@ void on_cheats_apply() {
         tell_file_error(kCheatsNotWritten, cheat_captions());
         return;
     }
-    const std::optional<Bytes> wanted = write_on_copy(copy, writes);
+    const std::optional<Bytes> wanted = write_on_copy(copy, before.bytes, writes);
     if (!wanted) rt::drop_replacement(copy);
     const bool done = wanted && rt::finish_replacement(copy, path);
     tell_save_end(judge_save(path, done, before, wanted.value_or(Bytes())), kCheatsNotWritten, kCheatsChanged,

@@ -60,6 +60,14 @@ struct State {
     long long disk_space = -1;   // bytes the disk still takes; negative: no limit
     std::vector<std::string> held_in_place;   // real paths the file system will not let go
     std::function<void(const char*, const Text&)> file_effect;
+    bool cut_settings_write_says_yes = true;
+    // What the settings functions remember of a file they wrote, while the
+    // file holds what they left there.
+    struct Remembered {
+        std::string real;
+        Bytes believed, left;
+    };
+    std::vector<Remembered> remembered;
     uint32_t version = kDefaultVersion;
     Text command_line = kDefaultCommandLine;
 };
@@ -212,19 +220,26 @@ void before_service(const char* service, const Text& path) {
     if (state().file_effect) state().file_effect(service, path);
 }
 
-bool write_real(const std::string& real, const Bytes& data) {
-    if (real.empty() || kind_of(real) == Kind::kFolder || read_only(real) || held_in_place(real)) return false;
+enum class Written { kRefused, kCut, kWhole };
+
+// Writes `data` over the file, as much of it as the disk takes: a full disk
+// takes what fits and refuses the rest.
+Written write_real_as(const std::string& real, const Bytes& data) {
+    if (real.empty() || kind_of(real) == Kind::kFolder || read_only(real) || held_in_place(real))
+        return Written::kRefused;
     FILE* f = std::fopen(real.c_str(), "wb");
-    if (!f) return false;
-    // A full disk takes what fits and refuses the rest.
+    if (!f) return Written::kRefused;
     std::size_t fits = data.size();
     long long& space = state().disk_space;
     if (space >= 0 && static_cast<long long>(fits) > space) fits = static_cast<std::size_t>(space);
     if (space >= 0) space -= static_cast<long long>(fits);
     bool ok = fits == 0 || std::fwrite(data.data(), 1, fits, f) == fits;
-    ok = (std::fclose(f) == 0) && ok && fits == data.size();
-    return ok;
+    ok = (std::fclose(f) == 0) && ok;
+    if (!ok) return Written::kRefused;
+    return fits == data.size() ? Written::kWhole : Written::kCut;
 }
+
+bool write_real(const std::string& real, const Bytes& data) { return write_real_as(real, data) == Written::kWhole; }
 
 // --- file names and wildcards ---------------------------------------------------
 // A pattern is matched as FindFirstFile has the file system match it: names
@@ -315,19 +330,50 @@ std::string parent_of(const std::string& real) {
     return slash == 0 ? "/" : real.substr(0, slash);
 }
 
-// How a settings file is found, and its bytes when it is there.
+std::vector<State::Remembered>::iterator remembered_for(const std::string& real) {
+    std::vector<State::Remembered>& all = state().remembered;
+    return std::find_if(all.begin(), all.end(), [&](const State::Remembered& r) { return r.real == real; });
+}
+
+// How a settings file is found, and its bytes when it is there: as the
+// settings functions see them, what they remember of the file while it
+// holds what they left there.
 ini::FileState settings_file(const Text& path, std::string* real, Bytes* bytes) {
     *real = real_path(path);
     if (real->empty()) return ini::FileState::kUnusable;
     switch (kind_of(*real)) {
-        case Kind::kFile:
-            return read_real(*real, bytes) ? ini::FileState::kPresent : ini::FileState::kUnusable;
+        case Kind::kFile: {
+            if (!read_real(*real, bytes)) return ini::FileState::kUnusable;
+            auto r = remembered_for(*real);
+            if (r != state().remembered.end()) {
+                if (r->left == *bytes) *bytes = r->believed;
+                else state().remembered.erase(r);
+            }
+            return ini::FileState::kPresent;
+        }
         case Kind::kNothing:
+            if (auto r = remembered_for(*real); r != state().remembered.end()) state().remembered.erase(r);
             return kind_of(parent_of(*real)) == Kind::kFolder ? ini::FileState::kMissing
                                                               : ini::FileState::kUnusable;
         default:
             return ini::FileState::kUnusable;
     }
+}
+
+// A settings file written whole from `data`, as the settings functions
+// write it: the system's answer.
+bool write_settings_file(const std::string& real, const Bytes& data) {
+    const Written written = write_real_as(real, data);
+    auto r = remembered_for(real);
+    if (r != state().remembered.end()) state().remembered.erase(r);
+    if (written != Written::kCut || !state().cut_settings_write_says_yes) return written == Written::kWhole;
+    // Under Wine the settings functions write the file whole in one go and
+    // look at no result: what did not fit is lost, the answer is yes, and
+    // they go on from what they meant to write.
+    Bytes left;
+    read_real(real, &left);
+    state().remembered.push_back({real, data, left});
+    return true;
 }
 
 }  // namespace
@@ -370,6 +416,7 @@ std::string real_path(const Text& windows_path) {
 }
 
 void set_disk_space(long long bytes) { state().disk_space = bytes; }
+void set_cut_settings_write_answer(bool yes) { state().cut_settings_write_says_yes = yes; }
 void hold_in_place(const Text& path) {
     const std::string real = real_path(path);
     if (!real.empty() && !held_in_place(real)) state().held_in_place.push_back(real);
@@ -400,6 +447,8 @@ void reset() {
     State& s = state();
     s.extra.clear();
     s.disk_space = -1;
+    s.cut_settings_write_says_yes = true;
+    s.remembered.clear();
     s.held_in_place.clear();
     s.file_effect = nullptr;
     detail::reset_events();
@@ -436,7 +485,7 @@ bool settings_write(const Text& file, const Text& section, const Text& key, cons
     host::ini::FileState st = host::settings_file(file, &real, &bytes);
     host::ini::WriteResult r = host::ini::write_value(st, bytes, section, key, value);
     if (!r.ok) return false;
-    return !r.new_file || host::write_real(real, *r.new_file);
+    return !r.new_file || host::write_settings_file(real, *r.new_file);
 }
 
 bool file_exists(const Text& path) { return host::kind_of(host::real_path(path)) != host::Kind::kNothing; }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "rt/host.h"
+#include "rt/settings_text.h"
 #include "rt/services.h"
 
 namespace fs = std::filesystem;
@@ -707,3 +708,127 @@ TEST(Process, EndProcessRunsTheExitRoutinesAndStopsTheEntry) {
 }
 
 }  // namespace
+
+// --- settings files on a full disk, and judged by their bytes ----------------
+
+// Under Wine the settings functions write a file whole from what they hold
+// of it, look at no result and answer yes: a full disk cuts the file, and
+// they read and write on from what they meant to write while the file
+// stays as they left it. The honest "no" is the other answer a test can ask
+// for; the file is cut the same.
+TEST_F(HostFolder, ASettingsWriteThatTheDiskCutsIsPlayedAsTheSystemPlaysIt) {
+    for (bool says_yes : {true, false}) {
+        SCOPED_TRACE(says_yes ? "a cut write says yes" : "a cut write says no");
+        rt::host::reset();
+        put("s.ini", "[A]\r\nk=1\r\n");
+        rt::host::set_cut_settings_write_answer(says_yes);
+        rt::host::set_disk_space(13);
+        EXPECT_EQ(rt::settings_write("s.ini", "A", "long", "a value that does not fit"), says_yes);
+        EXPECT_EQ(get("s.ini"), "[A]\r\nk=1\r\nlon") << "cut where the space ran out";
+        rt::host::set_disk_space(-1);
+        EXPECT_EQ(rt::read_whole("s.ini").bytes, bytes("[A]\r\nk=1\r\nlon")) << "the file services see the file";
+        if (says_yes) {
+            // The settings functions go on from what they meant to write.
+            EXPECT_EQ(rt::settings_read("s.ini", "A", "long", "d"), "a value that does not fit");
+            EXPECT_TRUE(rt::settings_write("s.ini", "A", "k", "2"));
+            EXPECT_EQ(get("s.ini"), "[A]\r\nk=2\r\nlong=a value that does not fit\r\n");
+        } else {
+            EXPECT_EQ(rt::settings_read("s.ini", "A", "long", "d"), "d");
+        }
+        // Another program writes the file: they read it anew.
+        put("s.ini", "[A]\r\nk=3\r\n");
+        rt::host::set_disk_space(0);
+        EXPECT_EQ(rt::settings_write("s.ini", "A", "k", "4"), says_yes);
+        rt::host::set_disk_space(-1);
+        EXPECT_EQ(get("s.ini"), "");
+        EXPECT_EQ(rt::settings_read("s.ini", "A", "k", "d"), says_yes ? "4" : "d");
+        put("s.ini", "[A]\r\nk=5\r\n");
+        EXPECT_EQ(rt::settings_read("s.ini", "A", "k", "d"), "5");
+    }
+}
+
+// What the settings functions made of `before` by `writes`, as the host's
+// engine (Wine's) lays it out.
+class SettingsHold : public HostFolder {
+  protected:
+    std::string made(const std::string& before, const std::vector<rt::SettingsWrite>& writes) {
+        fs::remove(dir / "m.ini");
+        if (!before.empty()) put("m.ini", before);
+        for (const rt::SettingsWrite& w : writes) EXPECT_TRUE(rt::settings_write("m.ini", w.section, w.key, w.value));
+        return get("m.ini");
+    }
+    static bool hold(const std::string& before, const std::string& after, const std::vector<rt::SettingsWrite>& writes) {
+        return rt::settings_hold(bytes(before), bytes(after), writes);
+    }
+};
+
+// A file as the profile functions of one system or another lay it out
+// holds: Wine's (every line anew, blanks and blank lines dropped) and
+// Windows' (untouched lines as they were).
+TEST_F(SettingsHold, AFileLaidOutAnewOrAsItWasHolds) {
+    const std::string old_file =
+        "; top\r\n[General]\r\n  BuildSpeed = .3  \r\n\r\n; a note = with equals\r\nBuildSpeed=dup\r\n"
+        "[NAPOWR]\r\nRadar=no\r\n[]\r\nunder=empty\r\n[general]\r\nSecond=1\r\n";
+    const std::vector<rt::SettingsWrite> writes = {
+        {"General", "BuildSpeed", ".6"}, {"napowr", "RADAR", "yes"}, {"GAPOWR", "Radar", "yes"},
+        {"SuperWeaponTypes", "+", "GiftMCV"}, {"SuperWeaponTypes", "+", "Gift"}, {"General", "Max", "  30"}};
+    const struct {
+        const char* what;
+        std::string before, after;
+        std::vector<rt::SettingsWrite> writes;
+    } cases[] = {
+        {"laid out anew (Wine)", old_file, made(old_file, writes), writes},
+        {"untouched lines as they were (Windows)", old_file,
+         "; top\r\n[General]\r\n  BuildSpeed=.6\r\n\r\n; a note = with equals\r\nBuildSpeed=dup\r\nMax=  30\r\n"
+         "[NAPOWR]\r\nRADAR=yes\r\n[]\r\nunder=empty\r\n[general]\r\nSecond=1\r\n[GAPOWR]\r\nRadar=yes\r\n"
+         "[SuperWeaponTypes]\r\n+=Gift\r\n",
+         writes},
+        {"no file before", "", made("", writes), writes},
+        {"nothing written", old_file, old_file, {}},
+        {"a value with a line end in it, Wine's way", "", made("", {{"A", "k", "1\r\n[B]"}}), {{"A", "k", "1\r\n[B]"}}},
+        {"a value with a line end first, Windows' way", "", "[A]\r\nk=\r\nx\r\n", {{"A", "k", "\r\nx"}}},
+        {"a value with a line end first, Wine's way", "", made("", {{"A", "k", "\r\nx"}}), {{"A", "k", "\r\nx"}}},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "\xEF\xBB\xBF[A]\r\nk=2\r\nj=3\r\n",
+         {{"A", "k", "2"}, {"A", "j", "3"}}},
+        {"UTF-16 with its mark", std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0" "1\0", 20),
+         std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0" "2\0\r\0\n\0", 24), {{"A", "k", "2"}}},
+        {"a double-byte value", "", made("", {{"A", "k", "中文"}}), {{"A", "k", "中文"}}},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(hold(c.before, c.after, c.writes)) << c.what << ":\n" << c.after;
+}
+
+// A file that lost or changed anything does not hold.
+TEST_F(SettingsHold, AFileThatLostOrChangedAnythingDoesNotHold) {
+    const std::string old_file = "[General]\r\nBuildSpeed=.3\r\n; keep me\r\n[General]\r\nx=1\r\n[Tail]\r\nt=1\r\n; the end\r\n";
+    const std::vector<rt::SettingsWrite> writes = {{"General", "BuildSpeed", ".6"}, {"NAPOWR", "Radar", "yes"}};
+    const std::string good = made(old_file, writes);
+    ASSERT_TRUE(hold(old_file, good, writes)) << good;
+    const struct {
+        const char* what;
+        std::string before, after;
+        std::vector<rt::SettingsWrite> writes;
+    } cases[] = {
+        {"a written key with another value", old_file, "[General]\r\nBuildSpeed=.7\r\n; keep me\r\n[General]\r\nx=1\r\n[Tail]\r\nt=1\r\n; the end\r\n[NAPOWR]\r\nRadar=yes\r\n", writes},
+        {"a written key missing", old_file, "[General]\r\nBuildSpeed=.6\r\n; keep me\r\n[General]\r\nx=1\r\n[Tail]\r\nt=1\r\n; the end\r\n", writes},
+        {"a written key without a value", "", "[NAPOWR]\r\nRadar\r\n", {{"NAPOWR", "Radar", "yes"}}},
+        {"an old value changed", old_file, "[General]\r\nBuildSpeed=.6\r\n; keep me\r\n[General]\r\nx=2\r\n[Tail]\r\nt=1\r\n; the end\r\n[NAPOWR]\r\nRadar=yes\r\n", writes},
+        {"a comment lost", old_file, "[General]\r\nBuildSpeed=.6\r\n[General]\r\nx=1\r\n[Tail]\r\nt=1\r\n; the end\r\n[NAPOWR]\r\nRadar=yes\r\n", writes},
+        {"the second of two sections lost", old_file, "[General]\r\nBuildSpeed=.6\r\n; keep me\r\nx=1\r\n[Tail]\r\nt=1\r\n; the end\r\n[NAPOWR]\r\nRadar=yes\r\n", writes},
+        {"a key moved to another section", old_file, "[General]\r\nBuildSpeed=.6\r\n; keep me\r\n[General]\r\n[Tail]\r\nt=1\r\nx=1\r\n; the end\r\n[NAPOWR]\r\nRadar=yes\r\n", writes},
+        {"an empty file", old_file, "", writes},
+        {"not ASCII in a file with a mark", "", "\xEF\xBB\xBF[A]\r\nk=\xE4\xB8\xAD\r\n", {{"A", "k", "中"}}},
+    };
+    for (const auto& c : cases) EXPECT_FALSE(hold(c.before, c.after, c.writes)) << c.what;
+
+    // Cut anywhere: only a cut that takes nothing but the last line end
+    // leaves a file that holds. The old file ends in lines nothing writes,
+    // the new one in a written key.
+    const std::string fresh = made("", writes);
+    for (const auto& [before, after] : {std::pair{old_file, good}, std::pair{std::string(), fresh}}) {
+        for (std::size_t cut = 0; cut < after.size(); ++cut) {
+            const bool only_the_line_end = after.find_first_not_of("\r\n", cut) == std::string::npos;
+            EXPECT_EQ(hold(before, after.substr(0, cut), writes), only_the_line_end)
+                << "cut after " << cut << " bytes: " << after.substr(0, cut);
+        }
+    }
+}

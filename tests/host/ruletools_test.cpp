@@ -150,13 +150,15 @@ TEST_F(RuleToolsTest, ApplyIsWholeOrLeavesTheFileAsItWas) {
                                  "[NAPOWR]\r\nRadar=yes\r\nSuperWeapon=GiftMCV\r\n" + grant + "[GAPOWR]\r\n" + plant + "[YAPOWR]\r\n" + plant;
     const std::string alone = grant + "[GAPOWR]\r\n" + plant + "[NAPOWR]\r\n" + plant + "[YAPOWR]\r\n" + plant +
                               "[General]\r\nMaximumQueuedObjects=30\r\n";
-    const struct {
+    struct Case {
         const char* what;
         Refusal refusal;
         bool had_file;
         long long disk_space;   // for a full disk: what the disk still takes
         const char* message;    // null: written whole, nothing said
-    } cases[] = {
+        bool ticked = true;     // false: nothing ticked
+    };
+    const Case table[] = {
         {"read-only", Refusal::kReadOnly, true, -1, ruletools::kCheatsNotWritten},
         {"a folder of that name", Refusal::kFolder, false, -1, ruletools::kCheatsNotWritten},
         {"no file, full at once", Refusal::kFullDisk, false, 0, ruletools::kCheatsNotWritten},
@@ -168,11 +170,21 @@ TEST_F(RuleToolsTest, ApplyIsWholeOrLeavesTheFileAsItWas) {
         {"rewritten and held just before the move", Refusal::kNone, true, -1, ruletools::kCheatsChanged},
         {"the disk never full", Refusal::kFullDisk, true, -1, nullptr},
         {"no file, the disk never full", Refusal::kNone, false, -1, nullptr},
+        {"nothing ticked, no file", Refusal::kNone, false, -1, nullptr, false},
+        {"nothing ticked", Refusal::kNone, true, -1, nullptr, false},
     };
-    for (const auto& c : cases) {
+    // A settings write that the full disk cuts answers yes (as under Wine)
+    // or no: the file ends the same.
+    std::vector<std::pair<Case, bool>> cases;
+    for (const Case& c : table) {
+        cases.push_back({c, true});
+        if (c.refusal == Refusal::kFullDisk) cases.push_back({c, false});
+    }
+    for (const auto& [c, cut_says_yes] : cases) {
         TearDown();
         SetUp();
-        const std::string what = c.what;
+        const std::string what = std::string(c.what) + (cut_says_yes ? "" : ", a cut write saying no");
+        rt::host::set_cut_settings_write_answer(cut_says_yes);
         if (c.had_file) write("Cheats.ini", old_file);
         if (c.refusal == Refusal::kReadOnly) std::filesystem::permissions(dir / "Cheats.ini", std::filesystem::perms::owner_read);
         if (c.refusal == Refusal::kFolder) std::filesystem::create_directories(dir / "Cheats.ini" / "inside");
@@ -191,13 +203,15 @@ TEST_F(RuleToolsTest, ApplyIsWholeOrLeavesTheFileAsItWas) {
         rt::host::paste("main", "cmd", "We Can Build!");
         rt::host::act([&] {
             ui::Window* w = ui::find_window("cheats");
-            for (const char* box : {"MCV", "Radar", "选择框EX2"}) ui::player_click(*w, k(box).index);
+            if (c.ticked) {
+                for (const char* box : {"MCV", "Radar", "选择框EX2"}) ui::player_click(*w, k(box).index);
+            }
             if (c.refusal == Refusal::kFullDisk) rt::host::set_disk_space(c.disk_space);
         });
         rt::host::click("cheats", "apply");
         if (c.message) rt::host::press_box_button(1);
         rt::host::act([&] {
-            EXPECT_TRUE(ui::checked(k("Radar"))) << what << ": the boxes stay";
+            EXPECT_EQ(ui::checked(k("Radar")), c.ticked) << what << ": the boxes stay";
             rt::host::set_disk_space(-1);
         });
         rt::host::close("cheats");
@@ -205,10 +219,12 @@ TEST_F(RuleToolsTest, ApplyIsWholeOrLeavesTheFileAsItWas) {
         rt::host::let_go(path);
         if (!c.message) {
             EXPECT_TRUE(rt::host::boxes_seen().empty()) << what;
-            if (!c.had_file) before.push_back("Cheats.ini");
+            if (!c.had_file && c.ticked) before.push_back("Cheats.ini");
             std::sort(before.begin(), before.end());
-            EXPECT_EQ(names(), before) << what << ": no copy stays";
-            EXPECT_EQ(read("Cheats.ini"), c.had_file ? with_old : alone) << what;
+            EXPECT_EQ(names(), before) << what << ": no copy stays, and no file when nothing is ticked";
+            if (c.had_file || c.ticked) {
+                EXPECT_EQ(read("Cheats.ini"), !c.ticked ? old_file : c.had_file ? with_old : alone) << what;
+            }
             continue;
         }
         expect_file_error(c.message, "知道啦", what);
@@ -221,6 +237,79 @@ TEST_F(RuleToolsTest, ApplyIsWholeOrLeavesTheFileAsItWas) {
         }
     }
 }
+// A disk that fills up at any point of an 应用 with every cheat ticked: the
+// settings functions say yes to a file the disk cut (as under Wine) or say
+// no. Either way Cheats.ini ends whole, as with room to spare and without
+// a word, or byte for byte as it was (or still absent) with the box; no
+// copy stays.
+TEST_F(RuleToolsTest, ApplyOnADiskThatFillsUpAnywhereEndsWholeOrAsItWas) {
+    std::string old_file = "[General]\r\nBuildSpeed=.3\r\n";
+    for (int i = 0; i < 40; ++i) old_file += "; line " + std::to_string(i) + " of what the player wrote here\r\n";
+    old_file += "[NAPOWR]\r\nProduceCashDelay=5\r\n; the end\r\n";
+    const rt::Text path = "D:\\Games\\Mod\\Cheats.ini";
+    // Runs one 应用 with the disk taking `space` more bytes (negative: no
+    // limit); true when a box said the file is as it was.
+    auto apply = [&](bool had_file, long long space, bool cut_says_yes) {
+        TearDown();
+        SetUp();
+        rt::host::set_cut_settings_write_answer(cut_says_yes);
+        if (had_file) write("Cheats.ini", old_file);
+        rt::host::paste("main", "cmd", "We Can Build!");
+        rt::host::act([&] {
+            ui::Window* w = ui::find_window("cheats");
+            for (const char* box : {"MCV", "Radar", "Satellite", "选择框EX1", "选择框EX2", "选择框EX4"})
+                ui::player_click(*w, k(box).index);
+            rt::host::set_disk_space(space);
+        });
+        rt::host::click("cheats", "apply");
+        bool said = false;
+        rt::host::act([&] {
+            // A box, when one came, is answered as the player would.
+            if (ui::Window* box = rt::host::open_box()) {
+                said = true;
+                ui::player_click(*box, ui::ctl(box, "button1").index);
+            }
+        });
+        rt::host::act([] { rt::host::set_disk_space(-1); });
+        rt::host::close("cheats");
+        ui::message_loop();
+        return said;
+    };
+    for (bool had_file : {true, false}) {
+        apply(had_file, -1, true);
+        const std::string whole = read("Cheats.ini");
+        // What the folder holds after an 应用, Cheats.ini with it.
+        const std::vector<std::string> listing = names();
+        ASSERT_EQ(rt::settings_read(path, "GiftMCV", "Deliver.Types", ""), "GACNST,NACNST,YACNST");
+        ASSERT_EQ(rt::settings_read(path, "General", "MaximumQueuedObjects", ""), "30");
+        int kept = 0, written = 0;
+        for (bool cut_says_yes : {true, false}) {
+            // From a disk full at once to one that takes the whole 应用.
+            for (long long space = 0; space < 260000; space += space < 6000 ? 211 : 4999) {
+                const std::string what = std::string(had_file ? "Cheats.ini" : "no Cheats.ini") + ", room for " +
+                                         std::to_string(space) + " bytes" + (cut_says_yes ? "" : ", a cut says no");
+                const bool said = apply(had_file, space, cut_says_yes);
+                if (said) {
+                    ++kept;
+                    expect_file_error(ruletools::kCheatsNotWritten, "知道啦", what);
+                    if (had_file) EXPECT_EQ(read("Cheats.ini"), old_file) << what;
+                    std::vector<std::string> as_it_was = listing;
+                    if (!had_file) as_it_was.erase(std::find(as_it_was.begin(), as_it_was.end(), "Cheats.ini"));
+                    EXPECT_EQ(names(), as_it_was) << what << ": no copy stays, and no Cheats.ini is made";
+                } else {
+                    ++written;
+                    EXPECT_EQ(read("Cheats.ini"), whole) << what;
+                    EXPECT_EQ(names(), listing) << what << ": no copy stays";
+                }
+                if (::testing::Test::HasFailure()) return;
+            }
+        }
+        // Both ends were reached: the disk cut the copy, and it had room.
+        EXPECT_GT(kept, 0);
+        EXPECT_GT(written, 0);
+    }
+}
+
 // 清除 is judged by the file: a Cheats.ini that stays keeps its cheats, so
 // the boxes keep what they showed, whatever the delete answered.
 TEST_F(RuleToolsTest, ClearThatCannotDeleteIsSaidAndKeepsTheBoxes) {

@@ -201,13 +201,10 @@ bool open_for_writing(const Text& path) {
     return true;
 }
 
-}  // namespace
-
-bool hold_in_place(const Text& path, bool held) {
-    const Text linux_path = unix_path(path);
-    if (linux_path.empty()) return false;
-    // Wine hands a Linux program its arguments in UTF-8 from the wide line.
-    const Text line = Text("/usr/bin/chattr ") + (held ? "+i" : "-i") + " \"" + linux_path + "\"";
+// Starts a Linux program by its command line (UTF-8, as Wine hands it on
+// from the wide line); its output goes where this program's goes. Wine does
+// not wait for a Linux program: what it does tells when it is done.
+bool start_linux(const Text& line) {
     const int n = MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, nullptr, 0);
     std::wstring w(size_t(std::max(n, 1)), L'\0');
     MultiByteToWideChar(CP_UTF8, 0, line.c_str(), -1, &w[0], n);
@@ -217,9 +214,105 @@ bool hold_in_place(const Text& path, bool held) {
     if (!CreateProcessW(nullptr, &w[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return false;
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
-    // Wine does not wait for a Linux program: the file tells when it is done.
+    return true;
+}
+
+// The size of the file system that holds `path`, and what it still takes.
+struct Room {
+    ULONGLONG total = 0, free = 0;
+};
+Room room_of(const Text& path) {
+    ULARGE_INTEGER free_to_caller, total, free;
+    Room r;
+    if (GetDiskFreeSpaceExA(path.c_str(), &free_to_caller, &total, &free)) {
+        r.total = total.QuadPart;
+        r.free = free_to_caller.QuadPart;
+    }
+    return r;
+}
+
+}  // namespace
+
+bool hold_in_place(const Text& path, bool held) {
+    const Text linux_path = unix_path(path);
+    if (linux_path.empty()) return false;
+    if (!start_linux(Text("/usr/bin/chattr ") + (held ? "+i" : "-i") + " \"" + linux_path + "\"")) return false;
     return wait_until([&] { return open_for_writing(path) != held; }, 10000);
 }
+
+SmallDisk::SmallDisk(const Text& folder, unsigned kilobytes) : folder_(folder) {
+    const Text linux_path = unix_path(folder);
+    if (linux_path.empty()) {
+        problem_ = "Wine gives no Linux path for " + folder;
+        return;
+    }
+    // What mount says goes to this program's own output.
+    const Text line = "/bin/mount -t tmpfs -o size=" + std::to_string(kilobytes) + "k vuq-small-disk \"" +
+                      linux_path + "\"";
+    const bool started = start_linux(line);
+    const ULONGLONG size = ULONGLONG(kilobytes) * 1024;
+    mounted_ = started && wait_until([&] { return room_of(folder).total == size; }, 10000);
+    if (!mounted_) {
+        problem_ = !started ? "/bin/mount could not be started"
+                            : "mount gave no file system of " + std::to_string(kilobytes) + " KB on " + linux_path +
+                                  " (what it said is above)";
+    }
+}
+
+SmallDisk::~SmallDisk() { unmount(); }
+
+bool SmallDisk::unmount() {
+    if (!mounted_) return true;
+    // Lazily: a program that still holds a file there (a launcher a failed
+    // scenario left) does not keep the file system in place.
+    const ULONGLONG size = room_of(folder_).total;
+    if (start_linux("/bin/umount -l \"" + unix_path(folder_) + "\"") &&
+        wait_until([&] { return room_of(folder_).total != size; }, 10000)) {
+        mounted_ = false;
+    }
+    return !mounted_;
+}
+
+ULONGLONG SmallDisk::room() const { return room_of(folder_).free; }
+
+bool SmallDisk::leave_room(ULONGLONG bytes) {
+    const Text filler = join(folder_, "filler.bin");
+    HANDLE h = CreateFileA(filler.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        problem_ = "no filler: error " + std::to_string(GetLastError());
+        return false;
+    }
+    // Filled up in whole pages, larger pieces first; then as much given back.
+    std::vector<char> piece(1 << 16, 'f');
+    SetFilePointer(h, 0, nullptr, FILE_END);
+    for (DWORD size : {DWORD(1 << 16), DWORD(4096)}) {
+        DWORD put = 0;
+        while (WriteFile(h, piece.data(), size, &put, nullptr) && put == size) {
+        }
+    }
+    LARGE_INTEGER end{};
+    if (!GetFileSizeEx(h, &end)) {
+        problem_ = "the filler's size: error " + std::to_string(GetLastError());
+    } else if (room() != 0 || ULONGLONG(end.QuadPart) < bytes) {
+        problem_ = "filled with " + std::to_string(end.QuadPart) + " bytes, the disk still takes " +
+                   std::to_string(room());
+    } else {
+        const LONGLONG filled = end.QuadPart;
+        end.QuadPart = LONGLONG((ULONGLONG(filled) / 4096) * 4096 - bytes);
+        // (Wine's SetEndOfFile fails on a full disk even where the size
+        // stays.)
+        if (end.QuadPart != filled && (!SetFilePointerEx(h, end, nullptr, FILE_BEGIN) || !SetEndOfFile(h)))
+            problem_ = "the filler not cut to " + std::to_string(end.QuadPart) + ": error " + std::to_string(GetLastError());
+        else
+            problem_.clear();
+    }
+    CloseHandle(h);
+    if (problem_.empty() && room() != bytes) problem_ = "the disk takes " + std::to_string(room()) + " bytes";
+    return problem_.empty();
+}
+
+bool SmallDisk::give_room_back() { return DeleteFileA(join(folder_, "filler.bin").c_str()) || !file_exists(join(folder_, "filler.bin")); }
 
 Text read_file(const Text& path) {
     Text out;

@@ -45,6 +45,36 @@ std::vector<Text> lines_of(const Text& text);
 // no write, delete or move changes it, though Wine answers yes to a delete.
 // True once the file is (or is no longer) held, as a write-open tells.
 bool hold_in_place(const Text& path, bool held);
+// A small file system of its own (a tmpfs, by Linux's mount, which Wine
+// starts as it starts any Linux program; it needs root) on the folder
+// `folder`, for as long as this lives. The files of the folder that Wine
+// sees are then those on it.
+class SmallDisk {
+  public:
+    SmallDisk(const Text& folder, unsigned kilobytes);
+    ~SmallDisk();
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    // Why there is none (what mount said), or what went wrong last.
+    const Text& problem() const { return problem_; }
+    // What the file system still takes (bytes).
+    ULONGLONG room() const;
+    // Fills it with a file of its own ("filler.bin") until it takes only
+    // `bytes` more (a multiple of its 4 KB pages); false when it did not
+    // come out so (problem() then says how).
+    bool leave_room(ULONGLONG bytes);
+    // Deletes that file.
+    bool give_room_back();
+    // Takes the file system away (lazily, so that a program that still
+    // holds a file there does not keep it); true once it is gone.
+    bool unmount();
+
+  private:
+    Text folder_;
+    bool mounted_ = false;
+    Text problem_;
+};
 // A value of a settings file as the system reads it; `def` when missing.
 Text ini_value(const Text& file, const Text& section, const Text& key, const Text& def = "<missing>");
 // The section names of a settings file, in the order they appear.

@@ -24,8 +24,21 @@ mkdir -p "$VUQ_GAMES" "$VUQ_ARTIFACTS" || exit 1
 # A scenario that holds a file in place (chattr +i) lets it go when it ends;
 # one that crashed did not, and its game folder could not be emptied.
 chattr -R -i "$VUQ_GAMES" >/dev/null 2>&1 || true
+# A scenario that lays its game folder on a small file system of its own
+# takes it away when it ends; one that crashed did not.
+games_real=$(realpath -m "$VUQ_GAMES")
+unmount_small_disks() {
+    local _ target _rest
+    while read -r _ target _rest; do
+        case "$target" in
+            "$games_real"/*) umount -l "$target" 2>/dev/null ;;
+        esac
+    done < <(tac /proc/mounts)
+}
+unmount_small_disks
 bash "$repo/scripts/wine-run.sh" "$program" "$@"
 rc=$?
+unmount_small_disks
 # A scenario that failed, or whose program crashed, may have left the
 # launcher or the stand-ins running from its game folder: they would stand
 # in the way of the scenarios after it (each runs alone). Wine's own process

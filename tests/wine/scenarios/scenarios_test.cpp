@@ -1155,6 +1155,12 @@ class HeldInPlace {
     bool held_;
 };
 
+// What the cheat editor says when 应用 left Cheats.ini as it was.
+const char ruletools_not_written[] =
+    "无法写入 Cheats.ini\r\n"
+    "它可能是只读的、被其他程序占用或磁盘已满\r\n"
+    "Cheats.ini 保持原样";
+
 // The error box that says a file was not saved or deleted: it names the
 // file, waits for its button (the window's own caption), and goes when
 // pressed.
@@ -1258,6 +1264,98 @@ TEST_F(Scenario, CheatEditorSaysWhatItCannotWriteOrDelete) {
     ASSERT_TRUE(drive::click(k("exit")));
     EXPECT_TRUE(gone(cheats));
     close_main();
+}
+
+// 应用 with every cheat ticked, on a game folder whose disk fills up: the
+// folder lies on a small file system of its own, filled, once the editor is
+// open, until it takes only so much more. Each 应用 ends whole (the bytes
+// of one with room to spare) without a word, or with Cheats.ini as it was
+// (or still absent) and the editor's box saying so; no copy stays. Under
+// Wine the settings functions say yes to a file that the full disk cut.
+TEST_F(Scenario, CheatEditorApplyOnAFullDiskEndsWholeOrAsItWas) {
+    drive::SmallDisk disk(folder.path(), 8192);
+    if (!disk.mounted()) GTEST_SKIP() << "not run: no small file system for the game folder: " << disk.problem();
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    // A Cheats.ini of a few KB: one key and what the player noted below it.
+    Text old_file = "[General]\r\nBuildSpeed=.3\r\n";
+    for (int i = 1; i <= 120; ++i) old_file += "; " + std::to_string(i) + ": a line the player wrote\r\n";
+    ASSERT_TRUE(folder.put("Cheats.ini", old_file));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    ASSERT_NO_FATAL_FAILURE(widen());
+    ASSERT_TRUE(drive::type(c("cmd"), kCheatPhrase));
+    HWND cheats = opened(kCheatsTitle);
+    ASSERT_NE(cheats, nullptr) << "no cheat editor";
+    auto k = [&](const char* name) { return in(cheats, "cheats", name); };
+    EXPECT_EQ(drive::text(k("speed")), ".3");
+    for (const char* box : {"MCV", "Radar", "Satellite", "选择框EX1", "选择框EX2", "选择框EX4"})
+        ASSERT_NO_FATAL_FAILURE(set_tick(k(box), true));
+    const std::vector<Text> with_file = listing(folder.path());
+    std::vector<Text> without_file = with_file;
+    without_file.erase(std::find(without_file.begin(), without_file.end(), "Cheats.ini"));
+
+    // With room to spare: what a whole 应用 writes.
+    ASSERT_TRUE(drive::click(k("apply")));
+    ASSERT_TRUE(drive::wait_until([&] { return folder.read("Cheats.ini") != old_file; }, kSoon));
+    ASSERT_TRUE(drive::settled(cheats));
+    EXPECT_EQ(client.wait_window("[错误] :", false, 300), nullptr);
+    const Text whole = folder.read("Cheats.ini");
+    const Text cheats_ini = folder.at("Cheats.ini");
+    EXPECT_EQ(drive::ini_value(cheats_ini, "YAPOWR", "ProduceCashDelay"), "0") << whole;
+    EXPECT_EQ(drive::ini_value(cheats_ini, "General", "BuildSpeed"), ".3") << whole;
+    ASSERT_GT(whole.size(), 4096u) << "more than a page: a disk with a page left cuts it";
+    EXPECT_EQ(listing(folder.path()), with_file) << "no copy stays";
+
+    // The file system counts in pages of 4 KB. The copy of the old file takes
+    // one; the settings functions then write it over whole, and a whole
+    // 应用 needs two.
+    const struct {
+        bool had_file;
+        ULONGLONG room;
+        bool whole;   // false: it ends as it was, and the box says so
+    } cases[] = {
+        {true, 0, false},       // no room for the copy
+        {true, 4096, false},    // the copy made, and then cut after a page
+        {true, 8192, true},
+        {true, 12288, true},
+        {false, 0, false},      // the copy made empty, every write cut to nothing
+    };
+    for (const auto& c : cases) {
+        const Text what = Text(c.had_file ? "Cheats.ini" : "no Cheats.ini") + ", " + std::to_string(c.room / 1024) +
+                          " KB left";
+        SCOPED_TRACE(what);
+        if (c.had_file) {
+            ASSERT_TRUE(folder.put("Cheats.ini", old_file));
+        } else {
+            ASSERT_TRUE(DeleteFileA(cheats_ini.c_str()));
+        }
+        ASSERT_TRUE(disk.leave_room(c.room)) << disk.problem();
+        ASSERT_TRUE(drive::click(k("apply")));
+        HWND box = nullptr;
+        drive::wait_until([&] {
+            box = client.wait_window("[错误] :", false, 0);
+            return box || folder.read("Cheats.ini") == whole;
+        }, kSoon);
+        if (!c.whole) {
+            EXPECT_TRUE(said_and_answered(client, ruletools_not_written, "知道啦",
+                                          c.had_file && c.room == 4096 ? "cheats_full_disk.png" : nullptr));
+            EXPECT_EQ(folder.has("Cheats.ini"), c.had_file);
+            if (c.had_file) {
+                EXPECT_EQ(folder.read("Cheats.ini"), old_file);
+            }
+        } else {
+            EXPECT_EQ(box, nullptr) << "a box after a whole 应用";
+            EXPECT_EQ(folder.read("Cheats.ini"), whole);
+            ASSERT_TRUE(drive::settled(cheats));
+            EXPECT_EQ(client.wait_window("[错误] :", false, 300), nullptr);
+        }
+        ASSERT_TRUE(disk.give_room_back());
+        EXPECT_EQ(listing(folder.path()), c.had_file ? with_file : without_file) << "no copy stays";
+    }
+
+    ASSERT_TRUE(drive::click(k("exit")));
+    EXPECT_TRUE(gone(cheats));
+    close_main();
+    EXPECT_TRUE(disk.unmount());
 }
 
 TEST_F(Scenario, RulesEditorSaysWhatItCannotWriteOrShowWhole) {
@@ -1670,3 +1768,13 @@ TEST_F(Scenario, OddFolderTextAndFlagsReachTheInjectorAndTheRegistryUnchanged) {
 }
 
 }  // namespace
+
+// A run whose every scenario said why it could not run ends with 77, which
+// ctest counts as "not run" (a scenario runs alone under ctest).
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    const int result = RUN_ALL_TESTS();
+    const ::testing::UnitTest& run = *::testing::UnitTest::GetInstance();
+    if (result == 0 && run.skipped_test_count() > 0 && run.successful_test_count() == 0) return 77;
+    return result;
+}

@@ -89,7 +89,14 @@ TextList split_program_args(const Text& args);
 // the host's user is).
 // From now on the disk takes only `bytes` more bytes: a write that would go
 // beyond stops there and fails, as on a full disk. Negative: no limit.
+// A settings write is made as the settings functions make it under Wine:
+// the file is written whole in one go, whatever of it fits. When the disk
+// cuts it, the answer is still yes (or no, after
+// set_cut_settings_write_answer(false)); and while the file holds what they
+// left there, the settings functions read and write on from what they
+// meant to write, as Wine's do from what they remember of the file.
 void set_disk_space(long long bytes);
+void set_cut_settings_write_answer(bool yes);
 // A file the file system will not let go, as an immutable file under Wine
 // (chattr +i): a delete answers yes and the file stays; nothing writes it or
 // moves another file over it. Until let_go.
@@ -115,7 +122,8 @@ struct ProcessEnded {
 // windows that were open are gone).
 int run_program(int (*entry)());
 
-// Back to the start state: no events, no effects, no disk limit, no file
+// Back to the start state: no events, no effects, no disk limit (a cut
+// settings write answering yes), nothing remembered of a settings file, no file
 // held in place, an empty in-memory registry, the default version and
 // command line, no paths mapped beyond the game folder (which stays), no
 // exit routines waiting.
