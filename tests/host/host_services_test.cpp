@@ -790,8 +790,8 @@ TEST_F(SettingsHold, AFileLaidOutAnewOrAsItWasHolds) {
         {"a value with a line end first, Wine's way", "", made("", {{"A", "k", "\r\nx"}}), {{"A", "k", "\r\nx"}}},
         {"UTF-8 with its mark", "\xEF\xBB\xBF[A]\r\nk=1\r\n", "\xEF\xBB\xBF[A]\r\nk=2\r\nj=3\r\n",
          {{"A", "k", "2"}, {"A", "j", "3"}}},
-        {"UTF-16 with its mark", std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0" "1\0", 20),
-         std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0" "2\0\r\0\n\0", 24), {{"A", "k", "2"}}},
+        {"UTF-16 with its mark", std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0" "1\0", 18),
+         std::string("\xFF\xFE[\0A\0]\0\r\0\n\0k\0=\0" "2\0\r\0\n\0", 22), {{"A", "k", "2"}}},
         {"a double-byte value", "", made("", {{"A", "k", "中文"}}), {{"A", "k", "中文"}}},
     };
     for (const auto& c : cases) EXPECT_TRUE(hold(c.before, c.after, c.writes)) << c.what << ":\n" << c.after;

@@ -13,6 +13,7 @@
 
 #include "rt/exit_internal.h"
 #include "rt/services.h"
+#include "rt/settings_text.h"
 #include "rt/text.h"
 
 namespace {
@@ -259,6 +260,54 @@ TEST_F(Settings, WrittenValuesReadBack) {
 
 TEST_F(Settings, WritingIntoAMissingFolderFails) {
     EXPECT_FALSE(rt::settings_write(dir / "no-folder\\a.ini", "S", "k", "v"));
+}
+
+// What the system's own settings functions make of a file holds by the
+// settings rules; the same file cut short after any line does not. (The
+// cheat editor judges its copy of Cheats.ini so; a good save must never be
+// taken for a cut one.)
+TEST_F(Settings, WhatTheSettingsFunctionsMakeHoldsAndACutFileDoesNot) {
+    const std::vector<rt::SettingsWrite> writes = {
+        {"General", "BuildSpeed", ".6"},   {"napowr", "RADAR", "yes"},      {"GAPOWR", "Radar", "yes"},
+        {"SuperWeaponTypes", "+", "GiftMCV"}, {"SuperWeaponTypes", "+", "Gift"}, {"General", "Max", "  30"},
+        {"General", "Name", "中文"}};
+    const struct {
+        const char* what;
+        Text before;
+        bool ascii_only;   // a file with a byte-order mark takes only ASCII
+    } cases[] = {
+        {"no file", "", false},
+        {"odd lines", "; top\r\n[General]\r\n  BuildSpeed = .3  \r\n\r\n; a note = with equals\r\nBuildSpeed=dup\r\n"
+                      "[NAPOWR]\r\nRadar=no\r\n[]\r\nunder=empty\r\n[general]\r\nSecond=1\r\n[Two\r\nx=1\r\n", false},
+        {"Chinese text", "[General]\r\n; 这是说明\r\nName=旧\r\n[中文]\r\n键=值\r\n", false},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF[General]\r\nBuildSpeed=.3\r\n; note\r\n", true},
+        {"UTF-16 with its mark", Text("\xFF\xFE[\0G\0]\0\r\0\n\0k\0=\0" "1\0\r\0\n\0", 22), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Text file = dir / (Text("hold") + std::to_string(&c - cases) + ".ini");
+        if (!c.before.empty()) {
+            ASSERT_TRUE(rt::write_file(file, rt::Bytes(c.before.begin(), c.before.end())));
+        }
+        std::vector<rt::SettingsWrite> made;
+        for (const rt::SettingsWrite& w : writes) {
+            if (c.ascii_only && w.value == "中文") continue;
+            ASSERT_TRUE(rt::settings_write(file, w.section, w.key, w.value));
+            made.push_back(w);
+        }
+        const rt::Bytes before(c.before.begin(), c.before.end());
+        const rt::Bytes after = rt::read_whole(file).bytes;
+        EXPECT_TRUE(rt::settings_hold(before, after, made)) << Text(after.begin(), after.end());
+        // Cut after each line but the last (a line end in UTF-16 is two
+        // bytes a character).
+        const std::size_t unit = after.size() >= 2 && after[0] == 0xFF ? 2 : 1;
+        for (std::size_t at = 0; at < after.size(); ++at) {
+            const std::size_t end = at + unit;
+            if (after[at] != '\n' || end >= after.size()) continue;
+            const rt::Bytes short_file(after.begin(), after.begin() + end);
+            EXPECT_FALSE(rt::settings_hold(before, short_file, made)) << "cut after " << end << " bytes";
+        }
+    }
 }
 
 // --- files and folders ---------------------------------------------------------

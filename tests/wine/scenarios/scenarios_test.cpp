@@ -183,6 +183,17 @@ class Scenario : public ::testing::Test {
         ASSERT_EQ(becomes<int>([&] { return int(drive::size_of(main).cx); }, 480), 480);
     }
 
+    // Starts the launcher, widens it and types a hidden phrase into the
+    // command box: *tool becomes the window that opens, titled `title`, once
+    // the launcher is done setting it up.
+    void open_tool(const char* phrase, const char* title, HWND* tool) {
+        ASSERT_NO_FATAL_FAILURE(start_main());
+        ASSERT_NO_FATAL_FAILURE(widen());
+        ASSERT_TRUE(drive::type(c("cmd"), phrase));
+        *tool = opened(title);
+        ASSERT_NE(*tool, nullptr) << "no window " << title;
+    }
+
     // Clicks a check box until it shows `on`.
     void set_tick(HWND box, bool on) {
         if (drive::checked(box) == on) return;
@@ -941,11 +952,8 @@ TEST_F(Scenario, ThemeLaunchOptionsReachTheHiddenTools) {
 
 TEST_F(Scenario, CheatEditorWritesWarnsAndClears) {
     ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
-    ASSERT_NO_FATAL_FAILURE(start_main());
-    ASSERT_NO_FATAL_FAILURE(widen());
-    ASSERT_TRUE(drive::type(c("cmd"), kCheatPhrase));
-    HWND cheats = opened(kCheatsTitle);
-    ASSERT_NE(cheats, nullptr) << "no cheat editor";
+    HWND cheats = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_tool(kCheatPhrase, kCheatsTitle, &cheats));
     EXPECT_EQ(drive::text(c("cmd")), "");
     EXPECT_FALSE(IsWindowEnabled(main)) << "the editor waits to be closed";
     EXPECT_EQ(drive::opacity_of(cheats), 230);
@@ -1018,11 +1026,8 @@ TEST_F(Scenario, RulesEditorWritesMyChangeIniByteForByte) {
     // In a folder whose name a command interpreter would act on.
     ASSERT_NO_FATAL_FAILURE(fresh_folder("规则 a&b (c) ^ %OS%"));
     ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
-    ASSERT_NO_FATAL_FAILURE(start_main());
-    ASSERT_NO_FATAL_FAILURE(widen());
-    ASSERT_TRUE(drive::type(c("cmd"), kRulesPhrase));
-    HWND editor = opened(kRulesTitle);
-    ASSERT_NE(editor, nullptr) << "no rules editor";
+    HWND editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_tool(kRulesPhrase, kRulesTitle, &editor));
     EXPECT_EQ(drive::size_of(editor).cx, 800);
     EXPECT_EQ(drive::size_of(editor).cy, 600);
     EXPECT_EQ(drive::text(c("cmd")), "");
@@ -1186,11 +1191,8 @@ TEST_F(Scenario, CheatEditorSaysWhatItCannotWriteOrDelete) {
     ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
     const Text old_file = "[General]\r\nBuildSpeed=.9\r\n[NAPOWR]\r\nRadar=yes\r\n";
     ASSERT_TRUE(folder.put("Cheats.ini", old_file));
-    ASSERT_NO_FATAL_FAILURE(start_main());
-    ASSERT_NO_FATAL_FAILURE(widen());
-    ASSERT_TRUE(drive::type(c("cmd"), kCheatPhrase));
-    HWND cheats = opened(kCheatsTitle);
-    ASSERT_NE(cheats, nullptr) << "no cheat editor";
+    HWND cheats = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_tool(kCheatPhrase, kCheatsTitle, &cheats));
     // What the launcher's start left in the game folder.
     const std::vector<Text> before = listing(folder.path());
     auto k = [&](const char* name) { return in(cheats, "cheats", name); };
@@ -1280,11 +1282,8 @@ TEST_F(Scenario, CheatEditorApplyOnAFullDiskEndsWholeOrAsItWas) {
     Text old_file = "[General]\r\nBuildSpeed=.3\r\n";
     for (int i = 1; i <= 120; ++i) old_file += "; " + std::to_string(i) + ": a line the player wrote\r\n";
     ASSERT_TRUE(folder.put("Cheats.ini", old_file));
-    ASSERT_NO_FATAL_FAILURE(start_main());
-    ASSERT_NO_FATAL_FAILURE(widen());
-    ASSERT_TRUE(drive::type(c("cmd"), kCheatPhrase));
-    HWND cheats = opened(kCheatsTitle);
-    ASSERT_NE(cheats, nullptr) << "no cheat editor";
+    HWND cheats = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_tool(kCheatPhrase, kCheatsTitle, &cheats));
     auto k = [&](const char* name) { return in(cheats, "cheats", name); };
     EXPECT_EQ(drive::text(k("speed")), ".3");
     for (const char* box : {"MCV", "Radar", "Satellite", "选择框EX1", "选择框EX2", "选择框EX4"})
@@ -1362,11 +1361,8 @@ TEST_F(Scenario, RulesEditorSaysWhatItCannotWriteOrShowWhole) {
     ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
     const Text old_file = "[General]\r\nOld=1\r\n";
     ASSERT_TRUE(folder.put("MyChange.ini", old_file));
-    ASSERT_NO_FATAL_FAILURE(start_main());
-    ASSERT_NO_FATAL_FAILURE(widen());
-    ASSERT_TRUE(drive::type(c("cmd"), kRulesPhrase));
-    HWND editor = opened(kRulesTitle);
-    ASSERT_NE(editor, nullptr) << "no rules editor";
+    HWND editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_tool(kRulesPhrase, kRulesTitle, &editor));
     auto k = [&](const char* name) { return in(editor, "rules_editor", name); };
     HWND box = k("ini");
     const Text stored = "; 这就是一个Notepad\r\n; 没有什么其他的";
