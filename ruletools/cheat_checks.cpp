@@ -6,8 +6,7 @@ namespace ruletools {
 namespace {
 
 void warn(const Text& message) {
-    const rt::TextList none;
-    const rt::TextList& captions = launcher::state().box_captions ? *launcher::state().box_captions : none;
+    const rt::TextList& captions = cheat_captions();
     ui::MessageBoxArgs box;
     box.title = "[错误] :";
     box.text = message;

@@ -14,12 +14,6 @@ using rt::Bytes;
 
 Text cheats_path() { return rt::run_dir() + "\\Cheats.ini"; }
 
-// The boxes of this window answer with its own caption list.
-const rt::TextList& cheat_captions() {
-    static const rt::TextList none;
-    return state().box_captions ? *state().box_captions : none;
-}
-
 Text read_key(const char* section, const char* key, const char* def) {
     return rt::settings_read(cheats_path(), section, key, def);
 }

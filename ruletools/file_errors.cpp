@@ -31,6 +31,11 @@ const char kRulesNotWhole[] =
     "这里无法完整显示它, 框中的文字未变\r\n"
     "请用 “默认打开” 编辑它";
 
+const rt::TextList& cheat_captions() {
+    static const rt::TextList none;
+    return launcher::state().box_captions ? *launcher::state().box_captions : none;
+}
+
 const rt::TextList& plain_captions() {
     static const rt::TextList captions = rt::split_text("知道了*", "*");
     return captions;

@@ -10,6 +10,9 @@ using rt::Text;
 
 // A control of the cheat editor window.
 inline ui::Ctl cheat(const char* name) { return ui::ctl("cheats", name); }
+// The captions that the cheat editor's boxes take their buttons from: the
+// list its window set when it opened (none before).
+const rt::TextList& cheat_captions();
 
 // --- cheat editor -------------------------------------------------------
 void on_cheats_created();

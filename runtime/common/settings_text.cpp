@@ -1,7 +1,5 @@
 #include "rt/settings_text.h"
 
-#include <map>
-
 #include "rt/text.h"
 
 namespace rt::settings_text {

@@ -10,7 +10,6 @@ namespace rt::host::ini {
 namespace {
 
 using namespace rt::settings_text;
-using Key = Entry;
 
 void append_unit(std::string& out, char16_t u) {
     if (u > 0xFF) out.push_back(static_cast<char>(u >> 8));
@@ -25,7 +24,7 @@ Bytes serialize(const Profile& profile) {
             out += encode(section.name);
             out += "]\r\n";
         }
-        for (const Key& key : section.entries) {
+        for (const Entry& key : section.entries) {
             out += encode(key.name);
             if (key.has_value) {
                 out += '=';
@@ -35,18 +34,6 @@ Bytes serialize(const Profile& profile) {
         }
     }
     return Bytes(out.begin(), out.end());
-}
-
-Section* find_section(Profile& profile, const Units& wanted) {
-    for (Section& s : profile)
-        if (same_name(s.name, wanted)) return &s;
-    return nullptr;
-}
-
-Key* find_key(Section& section, const Units& wanted) {
-    for (Key& k : section.entries)
-        if (same_name(k.name, wanted)) return &k;
-    return nullptr;
 }
 
 // A value or default as it goes into the caller's buffer of `size`
@@ -103,8 +90,8 @@ Text read_value(FileState state, const Bytes& file, const Text& section, const T
         Profile profile = state == FileState::kPresent ? parse_ansi(file) : Profile{};
         const Units wanted_section = trim_trailing_blanks(skip_leading_blanks(decode(section)));
         const Units wanted_key = trim_trailing_blanks(skip_leading_blanks(decode(key)));
-        const Key* found = nullptr;
-        if (Section* s = find_section(profile, wanted_section)) found = find_key(*s, wanted_key);
+        const Entry* found = nullptr;
+        if (Section* s = find_section(profile, wanted_section)) found = find_entry(*s, wanted_key);
         chars = copy_entry(found && found->has_value ? found->value : d, buffer_size);
     }
     return to_bytes(chars, buffer_size - 1, count);
@@ -121,15 +108,15 @@ WriteResult write_value(FileState state, const Bytes& file, const Text& section,
     const Units key_name = skip_leading_blanks(decode(key));
     const Units new_value = skip_leading_blanks(decode(value));
 
-    Key* target = nullptr;
+    Entry* target = nullptr;
     if (Section* s = find_section(profile, trim_trailing_blanks(section_name))) {
-        target = find_key(*s, trim_trailing_blanks(key_name));
+        target = find_entry(*s, trim_trailing_blanks(key_name));
         if (!target) {
-            s->entries.push_back(Key{key_name, false, {}});
+            s->entries.push_back(Entry{key_name, false, {}});
             target = &s->entries.back();
         }
     } else {
-        profile.push_back(Section{section_name, {Key{key_name, false, {}}}});
+        profile.push_back(Section{section_name, {Entry{key_name, false, {}}}});
         target = &profile.back().entries.back();
     }
 

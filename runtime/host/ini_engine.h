@@ -4,9 +4,10 @@
 // file they leave behind.
 //
 // The model is the one of the profile functions as Wine carries them out:
-// the file is read into a list of sections and keys (blank lines dropped,
-// blanks around names and values dropped) and, when a write changes
-// anything, written out again whole from that list with CR LF line ends.
+// the file is read into a list of sections and entries by the shared reader
+// (rt/settings_text.h: blank lines dropped, blanks around names and values
+// dropped) and, when a write changes anything, written out again whole from
+// that list with CR LF line ends.
 // A write that changes nothing leaves the file untouched.
 #pragma once
 

@@ -292,7 +292,9 @@ TEST_F(RuleToolsTest, ApplyOnADiskThatFillsUpAnywhereEndsWholeOrAsItWas) {
                 if (said) {
                     ++kept;
                     expect_file_error(ruletools::kCheatsNotWritten, "知道啦", what);
-                    if (had_file) EXPECT_EQ(read("Cheats.ini"), old_file) << what;
+                    if (had_file) {
+                        EXPECT_EQ(read("Cheats.ini"), old_file) << what;
+                    }
                     std::vector<std::string> as_it_was = listing;
                     if (!had_file) as_it_was.erase(std::find(as_it_was.begin(), as_it_was.end(), "Cheats.ini"));
                     EXPECT_EQ(names(), as_it_was) << what << ": no copy stays, and no Cheats.ini is made";

@@ -61,6 +61,13 @@ Profile parse_any(const Bytes& file);
 const Section* find_section(const Profile& profile, const Units& name);
 // The first entry called `name` in `section`; null when there is none.
 const Entry* find_entry(const Section& section, const Units& name);
+// The same, for a profile to change.
+inline Section* find_section(Profile& profile, const Units& name) {
+    return const_cast<Section*>(find_section(static_cast<const Profile&>(profile), name));
+}
+inline Entry* find_entry(Section& section, const Units& name) {
+    return const_cast<Entry*>(find_entry(static_cast<const Section&>(section), name));
+}
 
 }  // namespace rt::settings_text
 
