@@ -1219,6 +1219,10 @@ TEST_F(Scenario, CheatEditorSaysWhatItCannotWriteOrDelete) {
         ASSERT_TRUE(held.held());
         ASSERT_TRUE(drive::click(k("apply")));
         EXPECT_TRUE(said_and_answered(client, "无法写入 Cheats.ini", "知道啦"));
+        // Nor can 清除 take it away meanwhile: its cheats stay, and the boxes.
+        ASSERT_TRUE(drive::click(k("clear")));
+        EXPECT_TRUE(said_and_answered(client, "无法删除 Cheats.ini", "知道啦"));
+        boxes_kept("held open");
     }
     EXPECT_EQ(folder.read("Cheats.ini"), old_file);
     EXPECT_EQ(listing(folder.path()), before) << "no copy stays";
@@ -1230,6 +1234,11 @@ TEST_F(Scenario, CheatEditorSaysWhatItCannotWriteOrDelete) {
     EXPECT_TRUE(said_and_answered(client, "无法删除 Cheats.ini", "知道啦"));
     EXPECT_EQ(folder.read("Cheats.ini"), old_file);
     boxes_kept("read-only");
+    // ... and 应用 leaves it as it was.
+    ASSERT_TRUE(drive::click(k("apply")));
+    EXPECT_TRUE(said_and_answered(client, "无法写入 Cheats.ini", "知道啦"));
+    EXPECT_EQ(folder.read("Cheats.ini"), old_file);
+    EXPECT_EQ(listing(folder.path()), before) << "no copy stays";
     ASSERT_TRUE(SetFileAttributesA(folder.at("Cheats.ini").c_str(), FILE_ATTRIBUTE_NORMAL));
 
     // A Cheats.ini the file system will not let go: the delete answers yes,
@@ -1262,6 +1271,18 @@ TEST_F(Scenario, CheatEditorSaysWhatItCannotWriteOrDelete) {
     EXPECT_TRUE(drive::wait_until([&] { return !folder.has("Cheats.ini"); }, kSoon)) << "Cheats.ini stayed";
     EXPECT_EQ(becomes<Text>([&] { return drive::text(k("money")); }, "10000"), "10000");
     EXPECT_EQ(client.wait_window("[错误] :", false, 300), nullptr);
+
+    // A folder called Cheats.ini: neither written nor deleted, and said.
+    ASSERT_TRUE(drive::make_folders(drive::join(folder.at("Cheats.ini"), "inside")));
+    ASSERT_TRUE(drive::click(k("apply")));
+    EXPECT_TRUE(said_and_answered(client, "无法写入 Cheats.ini", "知道啦"));
+    ASSERT_TRUE(drive::click(k("clear")));
+    EXPECT_TRUE(said_and_answered(client, "无法删除 Cheats.ini", "知道啦"));
+    EXPECT_TRUE(drive::file_exists(drive::join(folder.at("Cheats.ini"), "inside")));
+    std::vector<Text> with_folder = before;
+    std::replace(with_folder.begin(), with_folder.end(), Text("Cheats.ini"), Text("Cheats.ini\\"));
+    std::sort(with_folder.begin(), with_folder.end());
+    EXPECT_EQ(listing(folder.path()), with_folder) << "no copy stays";
 
     ASSERT_TRUE(drive::click(k("exit")));
     EXPECT_TRUE(gone(cheats));
@@ -1353,6 +1374,66 @@ TEST_F(Scenario, CheatEditorApplyOnAFullDiskEndsWholeOrAsItWas) {
 
     ASSERT_TRUE(drive::click(k("exit")));
     EXPECT_TRUE(gone(cheats));
+    close_main();
+    EXPECT_TRUE(disk.unmount());
+}
+
+// 应用 in the rules-file editor on a game folder whose disk fills up: the
+// box's text, a few characters typed into what 读取 showed, replaces
+// MyChange.ini whole, or MyChange.ini stays as it was and the box says so.
+TEST_F(Scenario, RulesEditorApplyOnAFullDiskEndsWholeOrAsItWas) {
+    drive::SmallDisk disk(folder.path(), 8192);
+    if (!disk.mounted()) GTEST_SKIP() << "not run: no small file system for the game folder: " << disk.problem();
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    // More than a page of the file system (4 KB), less than two.
+    Text old_file;
+    for (int i = 1; i <= 150; ++i) old_file += "; " + std::to_string(i) + ": 玩家写下的一行 notes\r\n";
+    ASSERT_GT(old_file.size(), 4096u);
+    ASSERT_LT(old_file.size() + 16, 8192u);
+    ASSERT_TRUE(folder.put("MyChange.ini", old_file));
+    HWND editor = nullptr;
+    ASSERT_NO_FATAL_FAILURE(open_tool(kRulesPhrase, kRulesTitle, &editor));
+    auto k = [&](const char* name) { return in(editor, "rules_editor", name); };
+    HWND box = k("ini");
+    ASSERT_TRUE(drive::click(k("按钮EX3")));
+    ASSERT_EQ(becomes<Text>([&] { return drive::text(box); }, old_file), old_file);
+    ASSERT_TRUE(drive::click_into(box));
+    ASSERT_TRUE(drive::type_keys("x=1"));
+    // The keys arrive one by one. Where the click put the caret is the
+    // player's business: what the box then holds is what 应用 must store.
+    EXPECT_TRUE(drive::wait_until([&] { return drive::text(box).size() == old_file.size() + 3; }, kSoon))
+        << "the typing did not reach the box";
+    ASSERT_TRUE(drive::settled(editor));
+    const Text typed = drive::text(box);
+    ASSERT_NE(typed.find("x=1"), Text::npos);
+    const std::vector<Text> before = listing(folder.path());
+
+    const struct {
+        ULONGLONG room;
+        bool whole;   // false: it ends as it was, and the box says so
+    } cases[] = {{0, false}, {4096, false}, {8192, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.room / 1024) + " KB left");
+        ASSERT_TRUE(folder.put("MyChange.ini", old_file));
+        ASSERT_TRUE(disk.leave_room(c.room)) << disk.problem();
+        ASSERT_TRUE(drive::click(k("按钮EX1")));
+        if (!c.whole) {
+            EXPECT_TRUE(said_and_answered(client,
+                                          "无法写入 MyChange.ini\r\n"
+                                          "它可能是只读的、被其他程序占用或磁盘已满\r\n"
+                                          "MyChange.ini 保持原样"));
+            EXPECT_EQ(folder.read("MyChange.ini"), old_file);
+        } else {
+            EXPECT_EQ(becomes<Text>([&] { return folder.read("MyChange.ini"); }, typed), typed);
+            ASSERT_TRUE(drive::settled(editor));
+            EXPECT_EQ(client.wait_window("[错误] :", false, 300), nullptr);
+        }
+        ASSERT_TRUE(disk.give_room_back());
+        EXPECT_EQ(listing(folder.path()), before) << "no copy stays";
+    }
+
+    ASSERT_TRUE(drive::close(editor));
+    EXPECT_TRUE(gone(editor));
     close_main();
     EXPECT_TRUE(disk.unmount());
 }
@@ -1504,6 +1585,42 @@ TEST_F(Scenario, RendererPayloadIsReplacedAndDeletedInItsOwnFolderOnly) {
 }
 
 // --- the windowed launch ------------------------------------------------------------------------
+
+// A renderer picked while the game folder's disk is full: the library
+// there stays whole, and no copy stays; once there is room, the pick writes
+// the carried library.
+TEST_F(Scenario, RendererOnAFullDiskLeavesTheOldLibraryWhole) {
+    drive::SmallDisk disk(folder.path(), 8192);
+    if (!disk.mounted()) GTEST_SKIP() << "not run: no small file system for the game folder: " << disk.problem();
+    const std::optional<Text> library = drive::carried(programs.client, "DDRAW_DLL");
+    ASSERT_TRUE(library) << "the launcher carries no renderer";
+    ASSERT_NO_FATAL_FAILURE(lay_out(kPlainIni));
+    ASSERT_TRUE(folder.put("ddraw.ini", "[ddraw]\r\nRenderer=GDI\r\n"));
+    ASSERT_TRUE(folder.put("ddraw.dll", "old library"));
+    ASSERT_NO_FATAL_FAILURE(start_main());
+    HWND renderer = c("Renderer");
+    EXPECT_EQ(drive::text(renderer), "GDI");
+    const std::vector<Text> before = listing(folder.path());
+
+    ASSERT_TRUE(disk.leave_room(0)) << disk.problem();
+    {
+        auto picked = drive::Sending::pick(renderer, 3);
+        EXPECT_TRUE(picked->answered()) << "the pick was not answered";
+    }
+    EXPECT_EQ(folder.read("ddraw.dll"), "old library");
+    ASSERT_TRUE(disk.give_room_back());
+    EXPECT_EQ(listing(folder.path()), before) << "no copy stays";
+
+    {
+        auto picked = drive::Sending::pick(renderer, 2);
+        EXPECT_TRUE(picked->answered()) << "the pick was not answered";
+    }
+    EXPECT_EQ(folder.read("ddraw.dll"), *library);
+    EXPECT_EQ(drive::ini_value(folder.at("ddraw.ini"), "ddraw", "Renderer"), "GDI");
+    EXPECT_EQ(listing(folder.path()), before) << "no copy stays";
+    close_main();
+    EXPECT_TRUE(disk.unmount());
+}
 
 TEST_F(Scenario, WindowedLaunchFollowsTheWindowsVersion) {
     // Wine's per-program settings: the version a program is told.
